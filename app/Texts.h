@@ -1,0 +1,26 @@
+#pragma once
+// Every text the program shows, in one place (UTF-8).
+
+namespace Texts {
+
+inline constexpr char ApplicationTitle[] = "Kestrix 软路由解包工具";
+inline constexpr char MainWindowCaption[] = "Kestrix软路由文件系统解包工具 v1.0";
+
+inline constexpr char ArchiveLabel[] = "root.gz文件";
+inline constexpr char UnpackCaption[] = "解包";
+inline constexpr char UnpackBusyCaption[] = "解包中";
+inline constexpr char PackCaption[] = "打包";
+
+// The credit line under the buttons, and the caption of the success box.
+inline constexpr char CreditLine[] = "Kestrix Unpack 项目 · 开源的根文件系统解包工具";
+inline constexpr char SuccessCaption[] = "Kestrix Unpack 项目";
+
+inline constexpr char FormatErrorCaption[] = "文件格式不对";
+inline constexpr char FormatErrorText[] = "请选择正确的root.gz文件系统";
+inline constexpr char SuccessText[] = "文件解压成功，请用WinImage打开软件目录下面的root.img进行处理";
+
+// The open dialog's one filter entry: what it shows, and the files it lists.
+inline constexpr char ArchiveFilterName[] = "ROOT文件";
+inline constexpr char ArchiveFilterPattern[] = "*.gz";
+
+}  // namespace Texts

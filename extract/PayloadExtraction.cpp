@@ -1,0 +1,66 @@
+#include "PayloadExtraction.h"
+
+#include <memory>
+
+#include "inflate/InflateStream.h"
+#include "streams/Exception.h"
+#include "streams/FileStream.h"
+#include "streams/NullStream.h"
+#include "streams/ReplacementFile.h"
+#include "streams/StreamSlice.h"
+
+namespace {
+
+// Payload bytes 1 and 2 of a gzip member header: the second identification byte and the
+// compression method 8 (deflate). A byte past the payload's end matches nothing.
+bool HasGzipMarker(TStream& payload)
+{
+    unsigned char bytes[2] = {0, 0};
+    payload.SetPosition(1);
+    const bool complete = payload.Read(bytes, 2) == 2;
+    return complete && bytes[0] == 0x8B && bytes[1] == 0x08;
+}
+
+void CheckPayloadBounds(std::int64_t archiveSize, std::int64_t offset, std::int64_t count)
+{
+    if (count < 0) throw EReadError();
+    if (count > 0 && (offset < 0 || offset > archiveSize || count > archiveSize - offset)) throw EReadError();
+}
+
+void WriteRootImage(TStream& payload, const std::filesystem::path& imagePath)
+{
+    std::unique_ptr<TReplacementFile> image;
+    try {
+        image = std::make_unique<TReplacementFile>(imagePath);
+    } catch (const EFCreateError&) {
+        // The image's folder takes no file. A damaged archive is still reported as damaged
+        // first: decode into nothing, and only then report the image that cannot be created.
+        TNullStream nowhere;
+        DecodePayload(payload, nowhere);
+        throw;
+    }
+    DecodePayload(payload, image->Stream());
+    image->Commit();
+}
+
+}  // namespace
+
+void DecodePayload(TStream& source, TStream& target)
+{
+    const bool gzip = HasGzipMarker(source);
+    source.SetPosition(0);
+    target.SetPosition(0);
+    if (gzip)
+        InflateStream(source, target, PayloadWindowBits);
+    else
+        target.CopyFrom(source, source.Size());
+}
+
+void ExtractRootImage(const std::filesystem::path& archivePath, std::int64_t offset, std::int64_t count,
+                      const std::filesystem::path& imagePath)
+{
+    TFileStream archive(archivePath, FileMode::OpenReadShareRead);
+    CheckPayloadBounds(archive.Size(), offset, count);
+    TStreamSlice payload(archive, count == 0 ? 0 : offset, count);
+    WriteRootImage(payload, imagePath);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Turns a root archive's payload into the root image: inflated when it carries the gzip
+// marker, copied unchanged otherwise.
+
+#include <cstdint>
+#include <filesystem>
+
+#include "streams/Stream.h"
+
+// The window-bits value for the payload: a 32 KiB window, gzip or zlib framing detected.
+constexpr int PayloadWindowBits = 15 + 32;
+
+// Decodes the payload in source (any position) into target from target's position 0:
+// inflated when the payload's bytes 1 and 2 are 8B 08 (byte 0 is not examined), otherwise
+// copied byte for byte.
+void DecodePayload(TStream& source, TStream& target);
+
+// Writes the decoded payload of the archive, the count bytes from offset on, to imagePath.
+// count < 0, or more than the archive holds from offset on: the read error, before anything
+// is written. count = 0: the payload is empty, so the image is empty.
+// The archive is streamed, never loaded whole; the image is written into a temporary file
+// beside imagePath, which replaces imagePath in one step only when everything succeeded.
+// On every failure an existing image stays exactly as it was and no temporary file remains.
+// Raises the file-open error (archive), the read error, EZDecompressionError, the write
+// error, or the file-create error naming imagePath (which comes only after the payload
+// has been decoded, so a damaged archive is reported as damaged first).
+void ExtractRootImage(const std::filesystem::path& archivePath, std::int64_t offset, std::int64_t count,
+                      const std::filesystem::path& imagePath);

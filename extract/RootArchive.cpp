@@ -1,0 +1,28 @@
+#include "RootArchive.h"
+
+#include "streams/FileStream.h"
+
+std::int64_t ReadFileSize(const std::filesystem::path& path)
+{
+    TFileStream file(path, FileMode::OpenReadShareRead);
+    return file.Size();
+}
+
+unsigned char ReadFileByte(const std::filesystem::path& path, std::int64_t offset)
+{
+    TFileStream file(path, FileMode::OpenReadShareRead);
+    file.SetPosition(offset);
+    unsigned char byte = 0;
+    file.Read(&byte, 1);  // nothing read at or past the end: the 0 stays
+    return byte;
+}
+
+bool IsRootArchive(const std::filesystem::path& path)
+{
+    static constexpr unsigned char signature[4] = {'j', 'h', 'l', 's'};
+    // All four probes always run, each opening the file anew.
+    bool matches = true;
+    for (std::int64_t offset = 0; offset < 4; ++offset)
+        matches = (ReadFileByte(path, offset) == signature[offset]) && matches;
+    return matches;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The program's general error type and the byte-stream errors derived from it.
+// Every failure in the program is one of these, carrying only its message text (UTF-8).
+
+#include <stdexcept>
+#include <string>
+
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    std::string Message() const { return what(); }
+};
+
+// Any failure of a byte stream.
+class EStreamError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A file stream that could not be opened or created; keeps the system's error code.
+class EFileStreamError : public EStreamError {
+public:
+    EFileStreamError(const std::string& message, int systemError) : EStreamError(message), systemError_(systemError) {}
+    int SystemError() const { return systemError_; }
+
+private:
+    int systemError_;
+};
+
+class EFOpenError : public EFileStreamError {
+public:
+    using EFileStreamError::EFileStreamError;
+};
+
+class EFCreateError : public EFileStreamError {
+public:
+    using EFileStreamError::EFileStreamError;
+};
+
+class EReadError : public EStreamError {
+public:
+    EReadError() : EStreamError("Stream read error") {}
+};
+
+class EWriteError : public EStreamError {
+public:
+    EWriteError() : EStreamError("Stream write error") {}
+};
+
+// A memory stream whose buffer could not grow.
+class EOutOfMemoryStreamError : public EStreamError {
+public:
+    EOutOfMemoryStreamError() : EStreamError("Out of memory while expanding memory stream") {}
+};

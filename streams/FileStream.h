@@ -1,0 +1,38 @@
+#pragma once
+// A byte stream on a file, opened through the system's own file functions
+// (CreateFileW on Windows, open elsewhere) with the sharing rule the caller names.
+
+#include <cstdint>
+#include <filesystem>
+
+#include "Stream.h"
+
+enum class FileMode {
+    OpenReadShareRead,  // existing file, read only; others may read it but not write it
+    OpenReadExclusive,  // existing file, read only; shared with no one
+    Create,             // created or replaced and emptied; read and write; shared with no one
+    CreateNew,          // created, and must not exist yet; read and write; shared with no one
+};
+
+class TFileStream : public TStream {
+public:
+    // Raises the file-open error (open modes) or the file-create error (create modes).
+    TFileStream(const std::filesystem::path& path, FileMode mode);
+    ~TFileStream() override;
+
+    std::size_t Read(void* buffer, std::size_t count) override;
+    std::size_t Write(const void* buffer, std::size_t count) override;
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+    std::int64_t Size() override;
+
+    // Closes the file now; raises the write error when the system reports that
+    // data could not be stored. Further use of the stream is an error.
+    void Close();
+
+    // The system error of the last failed read or write, 0 when there was none.
+    int LastError() const { return lastError_; }
+
+private:
+    std::intptr_t handle_;
+    int lastError_ = 0;
+};

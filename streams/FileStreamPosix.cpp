@@ -1,0 +1,102 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "Exception.h"
+#include "FileErrors.h"
+#include "FileStream.h"
+
+// POSIX has no share modes: the sharing rule is the Windows build's alone.
+
+namespace {
+
+int OpenFlags(FileMode mode)
+{
+    switch (mode) {
+    case FileMode::OpenReadShareRead:
+    case FileMode::OpenReadExclusive: return O_RDONLY;
+    case FileMode::Create: return O_RDWR | O_CREAT | O_TRUNC;
+    case FileMode::CreateNew: return O_RDWR | O_CREAT | O_EXCL;
+    }
+    return O_RDONLY;
+}
+
+bool IsCreateMode(FileMode mode) { return mode == FileMode::Create || mode == FileMode::CreateNew; }
+
+}  // namespace
+
+TFileStream::TFileStream(const std::filesystem::path& path, FileMode mode)
+{
+    const int fd = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
+    int error = fd < 0 ? errno : 0;
+    struct stat info {};
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        error = EISDIR;  // a directory opens here, but it is no file to read
+    }
+    if (error != 0) {
+        if (IsCreateMode(mode)) throw FileCreateError(path, error);
+        throw FileOpenError(path, error);
+    }
+    handle_ = fd;
+}
+
+TFileStream::~TFileStream()
+{
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+void TFileStream::Close()
+{
+    const int fd = static_cast<int>(handle_);
+    handle_ = -1;
+    if (fd >= 0 && ::close(fd) != 0) {
+        lastError_ = errno;
+        throw EWriteError();
+    }
+}
+
+std::size_t TFileStream::Read(void* buffer, std::size_t count)
+{
+    auto* bytes = static_cast<char*>(buffer);
+    std::size_t total = 0;
+    while (total < count) {
+        const ssize_t got = ::read(static_cast<int>(handle_), bytes + total, count - total);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) lastError_ = errno;
+        if (got <= 0) break;
+        total += static_cast<std::size_t>(got);
+    }
+    return total;
+}
+
+std::size_t TFileStream::Write(const void* buffer, std::size_t count)
+{
+    const auto* bytes = static_cast<const char*>(buffer);
+    std::size_t total = 0;
+    while (total < count) {
+        const ssize_t put = ::write(static_cast<int>(handle_), bytes + total, count - total);
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) lastError_ = errno;
+        if (put <= 0) break;
+        total += static_cast<std::size_t>(put);
+    }
+    return total;
+}
+
+std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin)
+{
+    const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
+    const off_t position = ::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), whence);
+    if (position < 0) throw EReadError();
+    return position;
+}
+
+std::int64_t TFileStream::Size()
+{
+    struct stat info {};
+    if (::fstat(static_cast<int>(handle_), &info) != 0) throw EReadError();
+    return info.st_size;
+}

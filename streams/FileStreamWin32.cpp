@@ -1,0 +1,112 @@
+#include <windows.h>
+
+#include <algorithm>
+
+#include "Exception.h"
+#include "FileErrors.h"
+#include "FileStream.h"
+
+namespace {
+
+struct OpenRule {
+    DWORD access;
+    DWORD share;
+    DWORD disposition;
+};
+
+OpenRule RuleFor(FileMode mode)
+{
+    switch (mode) {
+    case FileMode::OpenReadShareRead: return {GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING};
+    case FileMode::OpenReadExclusive: return {GENERIC_READ, 0, OPEN_EXISTING};
+    case FileMode::Create: return {GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS};
+    case FileMode::CreateNew: return {GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW};
+    }
+    return {GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING};
+}
+
+HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// ReadFile and WriteFile take 32-bit counts; larger requests go in pieces.
+constexpr std::size_t largestPiece = 1u << 30;
+
+}  // namespace
+
+TFileStream::TFileStream(const std::filesystem::path& path, FileMode mode)
+{
+    const OpenRule rule = RuleFor(mode);
+    const HANDLE handle = CreateFileW(path.c_str(), rule.access, rule.share, nullptr, rule.disposition,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const int error = static_cast<int>(GetLastError());
+        if (mode == FileMode::Create || mode == FileMode::CreateNew) throw FileCreateError(path, error);
+        throw FileOpenError(path, error);
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(handle);
+}
+
+TFileStream::~TFileStream()
+{
+    if (AsHandle(handle_) != INVALID_HANDLE_VALUE) CloseHandle(AsHandle(handle_));
+}
+
+void TFileStream::Close()
+{
+    const HANDLE handle = AsHandle(handle_);
+    handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+    if (handle != INVALID_HANDLE_VALUE && !CloseHandle(handle)) {
+        lastError_ = static_cast<int>(GetLastError());
+        throw EWriteError();
+    }
+}
+
+std::size_t TFileStream::Read(void* buffer, std::size_t count)
+{
+    auto* bytes = static_cast<char*>(buffer);
+    std::size_t total = 0;
+    while (total < count) {
+        DWORD got = 0;
+        const auto piece = static_cast<DWORD>(std::min(count - total, largestPiece));
+        if (!ReadFile(AsHandle(handle_), bytes + total, piece, &got, nullptr)) {
+            lastError_ = static_cast<int>(GetLastError());
+            break;
+        }
+        if (got == 0) break;
+        total += got;
+    }
+    return total;
+}
+
+std::size_t TFileStream::Write(const void* buffer, std::size_t count)
+{
+    const auto* bytes = static_cast<const char*>(buffer);
+    std::size_t total = 0;
+    while (total < count) {
+        DWORD put = 0;
+        const auto piece = static_cast<DWORD>(std::min(count - total, largestPiece));
+        if (!WriteFile(AsHandle(handle_), bytes + total, piece, &put, nullptr)) {
+            lastError_ = static_cast<int>(GetLastError());
+            break;
+        }
+        if (put == 0) break;
+        total += put;
+    }
+    return total;
+}
+
+std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin)
+{
+    const DWORD method = origin == SeekOrigin::Begin ? FILE_BEGIN : origin == SeekOrigin::Current ? FILE_CURRENT : FILE_END;
+    LARGE_INTEGER distance;
+    distance.QuadPart = offset;
+    LARGE_INTEGER position;
+    if (!SetFilePointerEx(AsHandle(handle_), distance, &position, method)) throw EReadError();
+    return position.QuadPart;
+}
+
+std::int64_t TFileStream::Size()
+{
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(AsHandle(handle_), &size)) throw EReadError();
+    return size.QuadPart;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The few whole-file operations the program needs besides streams.
+
+#include <filesystem>
+
+// Puts the file `from` in the place of `to` in one atomic step, replacing an existing `to`.
+// Raises the file-create error naming `to` when `to` cannot be replaced (held open by
+// another program, read-only, or its folder not writable).
+void MoveFileOver(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Removes a file; a failure is ignored (used only to clean up after another failure).
+void RemoveFileQuietly(const std::filesystem::path& path) noexcept;
+
+// Whether a system error code says that a file to be created exists already.
+bool IsAlreadyExistsError(int systemError);
+
+// A number that tells this process from others running at the same time.
+unsigned long CurrentProcessNumber();

@@ -1,0 +1,24 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "FileErrors.h"
+#include "FileSystem.h"
+
+void MoveFileOver(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    // rename() ignores the target's own permissions; a file that nobody may write stands for
+    // a read-only file here, as it does on Windows, and is not replaced.
+    struct stat info {};
+    if (::stat(to.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0)
+        throw FileCreateError(to, EACCES);
+    if (std::rename(from.c_str(), to.c_str()) != 0) throw FileCreateError(to, errno);
+}
+
+void RemoveFileQuietly(const std::filesystem::path& path) noexcept { ::unlink(path.c_str()); }
+
+bool IsAlreadyExistsError(int systemError) { return systemError == EEXIST; }
+
+unsigned long CurrentProcessNumber() { return static_cast<unsigned long>(::getpid()); }

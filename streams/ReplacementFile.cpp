@@ -1,0 +1,51 @@
+#include "ReplacementFile.h"
+
+#include <string>
+
+#include "FileErrors.h"
+#include "FileSystem.h"
+
+namespace {
+
+std::filesystem::path TemporaryName(const std::filesystem::path& target, unsigned attempt)
+{
+    std::filesystem::path name = target;
+    name += ".";
+    name += std::to_string(CurrentProcessNumber());
+    name += "-";
+    name += std::to_string(attempt);
+    name += ".tmp";
+    return name;
+}
+
+}  // namespace
+
+TReplacementFile::TReplacementFile(std::filesystem::path target) : target_(std::move(target))
+{
+    constexpr unsigned attempts = 100;
+    for (unsigned attempt = 0; !stream_; ++attempt) {
+        const std::filesystem::path candidate = TemporaryName(target_, attempt);
+        try {
+            stream_ = std::make_unique<TFileStream>(candidate, FileMode::CreateNew);
+            temporary_ = candidate;
+        } catch (const EFCreateError& error) {
+            // A leftover of another run may hold the name; anything else is the target's trouble.
+            if (!IsAlreadyExistsError(error.SystemError()) || attempt + 1 == attempts)
+                throw FileCreateError(target_, error.SystemError());
+        }
+    }
+}
+
+TReplacementFile::~TReplacementFile()
+{
+    if (committed_) return;
+    stream_.reset();
+    RemoveFileQuietly(temporary_);
+}
+
+void TReplacementFile::Commit()
+{
+    stream_->Close();
+    MoveFileOver(temporary_, target_);
+    committed_ = true;
+}

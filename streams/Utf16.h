@@ -1,0 +1,8 @@
+#pragma once
+// Conversion between the program's UTF-8 texts and the UTF-16 that Windows shows and takes.
+
+#include <string>
+#include <string_view>
+
+std::wstring Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::wstring_view text);

@@ -1,0 +1,203 @@
+// The streaming inflater: what it decodes, where it leaves the input, and how it fails.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "inflate/InflateStream.h"
+#include "inflate/ZLibErrors.h"
+#include "streams/Exception.h"
+#include "streams/MemoryStream.h"
+#include "support/Gzip.h"
+
+namespace {
+
+constexpr int gzipOrZlib = 47;
+
+// Records the size of every write; optionally fails once a number of bytes has gone in.
+class RecordingStream : public TMemoryStream {
+public:
+    explicit RecordingStream(std::int64_t capacity = -1) : capacity_(capacity) {}
+    std::size_t Write(const void* buffer, std::size_t count) override
+    {
+        writes.push_back(count);
+        if (capacity_ >= 0 && Size() + static_cast<std::int64_t>(count) > capacity_) {
+            const auto room = static_cast<std::size_t>(capacity_ - Size());
+            return TMemoryStream::Write(buffer, room);
+        }
+        return TMemoryStream::Write(buffer, count);
+    }
+    std::vector<std::size_t> writes;
+
+private:
+    std::int64_t capacity_;
+};
+
+// The error code InflateStream raises for input, or 1 when it succeeds.
+int InflateResult(const Bytes& input, Bytes* output = nullptr, int windowBits = gzipOrZlib)
+{
+    TMemoryStream in(input);
+    TMemoryStream out;
+    try {
+        InflateStream(in, out, windowBits);
+    } catch (const EZDecompressionError& error) {
+        if (output) *output = out.Bytes();
+        return error.ResultCode;
+    }
+    if (output) *output = out.Bytes();
+    return Z_STREAM_END;
+}
+
+}  // namespace
+
+TEST(CheckInflateResult, StrictAndLenient)
+{
+    for (int code : {Z_OK, Z_STREAM_END, Z_NEED_DICT}) {
+        EXPECT_EQ(CheckInflateResult(code, true), code);
+        EXPECT_EQ(CheckInflateResult(code, false), code);
+    }
+    EXPECT_EQ(CheckInflateResult(Z_BUF_ERROR, false), Z_BUF_ERROR);
+    for (int code : {Z_ERRNO, Z_STREAM_ERROR, Z_DATA_ERROR, Z_MEM_ERROR, Z_BUF_ERROR, Z_VERSION_ERROR, -7}) {
+        try {
+            CheckInflateResult(code, true);
+            ADD_FAILURE() << code;
+        } catch (const EZDecompressionError& error) {
+            EXPECT_EQ(error.ResultCode, code);
+            EXPECT_STREQ(error.what(), ZLibResultMessage(code));
+        }
+    }
+    EXPECT_THROW(CheckInflateResult(Z_DATA_ERROR, false), EZDecompressionError);
+}
+
+TEST(ZLibResultMessage, FixedTexts)
+{
+    const std::pair<int, const char*> table[] = {
+        {2, "Need dictionary"}, {1, "Stream end"},   {0, "OK"},           {-1, "File error"},
+        {-2, "Stream error"},   {-3, "Data error"},  {-4, "Insufficient memory"},
+        {-5, "Buffer error"},   {-6, "Incompatible version"}, {-7, ""}, {3, ""}, {-8, ""},
+    };
+    for (const auto& [code, text] : table) EXPECT_STREQ(ZLibResultMessage(code), text) << code;
+}
+
+TEST(InflateStream, DecodesGzipAndZlibFraming)
+{
+    const Bytes data = BytesOf("hello, root image\n");
+    const std::pair<Bytes, Bytes> cases[] = {{Gzip(data), data}, {ZlibFramed(data), data}, {Gzip({}), {}}};
+    for (const auto& [compressed, expected] : cases) {
+        Bytes out;
+        EXPECT_EQ(InflateResult(compressed, &out), Z_STREAM_END);
+        EXPECT_EQ(out, expected);
+    }
+}
+
+TEST(InflateStream, HandsOnFullPiecesAndDecodesSizesThatAreMultiplesOfThePiece)
+{
+    for (std::size_t size : {32768u, 3u * 32768u, 100000u}) {
+        SCOPED_TRACE(size);
+        const Bytes data(size, 'x');  // expands about a thousandfold
+        TMemoryStream in(Gzip(data));
+        RecordingStream out;
+        InflateStream(in, out, gzipOrZlib);
+        EXPECT_EQ(out.Bytes(), data);
+        for (std::size_t i = 0; i + 1 < out.writes.size(); ++i)
+            if (out.writes[i + 1] != 0) {
+                EXPECT_EQ(out.writes[i], 32768u) << "write " << i;
+            }
+    }
+}
+
+TEST(InflateStream, DecodesOnlyTheFirstMemberAndLeavesTheInputRightAfterIt)
+{
+    const Bytes first = Gzip(NoiseBytes(70000, 3));
+    for (const Bytes& after : {BytesOf("garbage!!!"), Gzip(BytesOf("second member")), Bytes{0x1F}}) {
+        Bytes input = first;
+        input.insert(input.end(), after.begin(), after.end());
+        TMemoryStream in(input);
+        TMemoryStream out;
+        InflateStream(in, out, gzipOrZlib);
+        EXPECT_EQ(out.Bytes(), NoiseBytes(70000, 3));
+        EXPECT_EQ(in.Position(), static_cast<std::int64_t>(first.size()));
+    }
+}
+
+TEST(InflateStream, StartsAtTheInputsPosition)
+{
+    Bytes input = BytesOf("skip me");
+    const Bytes member = Gzip(BytesOf("payload"));
+    input.insert(input.end(), member.begin(), member.end());
+    TMemoryStream in(input);
+    TMemoryStream out;
+    in.SetPosition(7);
+    InflateStream(in, out, gzipOrZlib);
+    EXPECT_EQ(out.Bytes(), BytesOf("payload"));
+}
+
+TEST(InflateStream, InputThatEndsBeforeTheStreamIsTheBufferError)
+{
+    const Bytes data = NoiseBytes(100000, 5);
+    const Bytes whole = Gzip(data);
+    // Cut in the header, the deflate data, the trailer; also nothing at all and one byte.
+    for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{10}, std::size_t{40000},
+                               whole.size() - 8, whole.size() - 1}) {
+        Bytes out;
+        EXPECT_EQ(InflateResult(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)), &out),
+                  Z_BUF_ERROR)
+            << "cut at " << length;
+        EXPECT_LE(out.size(), data.size());
+    }
+}
+
+TEST(InflateStream, DamagedDataIsTheDataError)
+{
+    const Bytes data = NoiseBytes(50000, 7);
+    const Bytes gz = Gzip(data);
+    const Bytes badCrc = Flipped(gz, gz.size() - 6);
+    const Bytes badLength = Flipped(gz, gz.size() - 2);
+    const Bytes badDeflate = Flipped(Gzip(Bytes(200000, 'a')), 12);
+    const Bytes markerWithout1F = Flipped(gz, 0);
+    for (const Bytes& input : {badCrc, badLength, badDeflate, markerWithout1F, BytesOf("plain text")}) {
+        Bytes out;
+        EXPECT_EQ(InflateResult(input, &out), Z_DATA_ERROR);
+        EXPECT_LT(out.size(), data.size());  // never the whole image
+    }
+}
+
+TEST(InflateStream, AStreamThatWantsADictionaryEndsWithAnError)
+{
+    const Bytes dictionary = BytesOf("dictionary words");
+    z_stream stream{};
+    ASSERT_EQ(deflateInit(&stream, 9), Z_OK);
+    deflateSetDictionary(&stream, dictionary.data(), static_cast<uInt>(dictionary.size()));
+    Bytes data = BytesOf("dictionary words again"), compressed(256);
+    stream.next_in = data.data();
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = compressed.data();
+    stream.avail_out = static_cast<uInt>(compressed.size());
+    ASSERT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    compressed.resize(stream.total_out);
+    deflateEnd(&stream);
+    EXPECT_EQ(InflateResult(compressed), Z_NEED_DICT);
+}
+
+TEST(InflateStream, AWindowBitsValueZlibRefusesIsTheStreamErrorBeforeAnyRead)
+{
+    TMemoryStream in(Gzip(BytesOf("x")));
+    TMemoryStream out;
+    try {
+        InflateStream(in, out, 7);
+        FAIL();
+    } catch (const EZDecompressionError& error) {
+        EXPECT_EQ(error.ResultCode, Z_STREAM_ERROR);
+        EXPECT_STREQ(error.what(), "Stream error");
+    }
+    EXPECT_EQ(in.Position(), 0);
+}
+
+TEST(InflateStream, AFailingWriteIsTheWriteError)
+{
+    const Bytes data = NoiseBytes(200000, 9);
+    for (std::int64_t capacity : {0, 1, 32767, 32768, 32769}) {
+        TMemoryStream in(Gzip(data));
+        RecordingStream out(capacity);
+        EXPECT_THROW(InflateStream(in, out, gzipOrZlib), EWriteError) << capacity;
+    }
+}

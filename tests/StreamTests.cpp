@@ -1,0 +1,114 @@
+// The byte streams: the copy rules, memory and slice streams, and replacing a file.
+
+#include <gtest/gtest.h>
+
+#include "streams/Exception.h"
+#include "streams/FileStream.h"
+#include "streams/MemoryStream.h"
+#include "streams/ReplacementFile.h"
+#include "streams/StreamSlice.h"
+#include "support/TestFiles.h"
+
+TEST(CopyFrom, CountRules)
+{
+    struct Case {
+        std::int64_t sourcePosition;
+        std::int64_t count;
+        const char* expected;  // nullptr: the read error, nothing copied
+    };
+    const Case cases[] = {
+        {2, 3, "cde"},        // N > 0: exactly N bytes from the source's position
+        {0, 6, "abcdef"},
+        {4, 3, nullptr},      // N > 0 but fewer remain
+        {9, 1, nullptr},      // position past the end
+        {4, 0, "abcdef"},     // N = 0: the whole source from its start
+        {0, -1, nullptr},     // N < 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        TMemoryStream source(BytesOf("abcdef"));
+        TMemoryStream target;
+        source.SetPosition(c.sourcePosition);
+        if (c.expected) {
+            target.CopyFrom(source, c.count);
+            EXPECT_EQ(target.Bytes(), BytesOf(c.expected));
+        } else {
+            EXPECT_THROW(target.CopyFrom(source, c.count), EReadError);
+            if (c.count < 0) {
+                EXPECT_TRUE(target.Bytes().empty());
+            }
+        }
+    }
+}
+
+TEST(MemoryStream, ReadsNothingPastTheEndAndGrowsOnWrite)
+{
+    TMemoryStream stream(BytesOf("ab"));
+    unsigned char byte = 0;
+    EXPECT_EQ(stream.Seek(5, SeekOrigin::Begin), 5);
+    EXPECT_EQ(stream.Read(&byte, 1), 0u);
+    stream.WriteBuffer("z", 1);
+    EXPECT_EQ(stream.Bytes(), (Bytes{'a', 'b', 0, 0, 0, 'z'}));
+}
+
+TEST(StreamSlice, ShowsOnlyItsWindowFromPositionZero)
+{
+    TMemoryStream base(BytesOf("0123456789"));
+    TStreamSlice slice(base, 3, 4);
+    EXPECT_EQ(slice.Size(), 4);
+    TMemoryStream copy;
+    copy.CopyFrom(slice, 0);
+    EXPECT_EQ(copy.Bytes(), BytesOf("3456"));
+
+    char piece[8] = {};
+    slice.SetPosition(2);
+    EXPECT_EQ(slice.Read(piece, sizeof piece), 2u);
+    EXPECT_EQ(std::string(piece, 2), "56");
+    EXPECT_EQ(slice.Read(piece, sizeof piece), 0u);
+}
+
+TEST(StreamSlice, RaisesTheReadErrorWhenTheBaseEndsFirst)
+{
+    TMemoryStream base(BytesOf("0123"));
+    TStreamSlice slice(base, 2, 5);  // the base shrank after the bounds were checked
+    TMemoryStream copy;
+    EXPECT_THROW(copy.CopyFrom(slice, 0), EReadError);
+}
+
+TEST(FileStream, CreateReplacesAndEmptiesAnExistingFile)
+{
+    ScratchDir dir;
+    WriteFile(dir / "f", BytesOf("old content"));
+    {
+        TFileStream file(dir / "f", FileMode::Create);
+        file.WriteBuffer("new", 3);
+        EXPECT_EQ(file.Size(), 3);
+    }
+    EXPECT_EQ(ReadFile(dir / "f"), BytesOf("new"));
+    EXPECT_THROW(TFileStream(dir / "f", FileMode::CreateNew), EFCreateError);
+}
+
+TEST(ReplacementFile, CommitReplacesTheTargetInOneStep)
+{
+    ScratchDir dir;
+    WriteFile(dir / "root.img", BytesOf("old"));
+    TReplacementFile image(dir / "root.img");
+    image.Stream().WriteBuffer("new image", 9);
+    EXPECT_EQ(ReadFile(dir / "root.img"), BytesOf("old"));  // untouched until the commit
+    image.Commit();
+    EXPECT_EQ(ReadFile(dir / "root.img"), BytesOf("new image"));
+    EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"root.img"});
+}
+
+TEST(ReplacementFile, AnAbandonedReplacementLeavesTheTargetAndNoTemporaryFile)
+{
+    ScratchDir dir;
+    WriteFile(dir / "root.img", BytesOf("old"));
+    {
+        TReplacementFile image(dir / "root.img");
+        image.Stream().WriteBuffer("half", 4);
+        EXPECT_EQ(dir.FileNames().size(), 2u);
+    }
+    EXPECT_EQ(ReadFile(dir / "root.img"), BytesOf("old"));
+    EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"root.img"});
+}

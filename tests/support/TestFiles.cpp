@@ -1,0 +1,77 @@
+#include "TestFiles.h"
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+namespace {
+
+std::filesystem::path NewScratchPath()
+{
+    static std::atomic<unsigned> counter{0};
+    std::random_device random;
+    const std::string name = "kestrix-test-" + std::to_string(random()) + "-" + std::to_string(counter++);
+    return std::filesystem::temp_directory_path() / name;
+}
+
+}  // namespace
+
+ScratchDir::ScratchDir() : path_(NewScratchPath()) { std::filesystem::create_directories(path_); }
+
+ScratchDir::~ScratchDir()
+{
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored))
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> ScratchDir::FileNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+        const std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void WriteFile(const std::filesystem::path& path, const Bytes& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+Bytes RootArchive(const Bytes& payload)
+{
+    Bytes archive = BytesOf("jhls");
+    archive.resize(512, 0);
+    archive.insert(archive.end(), payload.begin(), payload.end());
+    return archive;
+}
+
+Bytes NoiseBytes(std::size_t count, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    Bytes bytes(count);
+    for (auto& byte : bytes) byte = static_cast<unsigned char>(generator());
+    return bytes;
+}
+
+Bytes Flipped(Bytes bytes, std::size_t index)
+{
+    bytes.at(index) ^= 0xFF;
+    return bytes;
+}

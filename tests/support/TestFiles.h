@@ -1,0 +1,39 @@
+#pragma once
+// Scratch folders and whole-file helpers for the tests.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes BytesOf(const std::string& text);
+
+// A fresh, empty folder that is removed with everything in it when the object goes.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    // The names of the files in the folder, sorted.
+    std::vector<std::string> FileNames() const;
+
+private:
+    std::filesystem::path path_;
+};
+
+void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
+Bytes ReadFile(const std::filesystem::path& path);
+
+// A root archive: "jhls", the rest of the 512-byte header, then the payload.
+Bytes RootArchive(const Bytes& payload);
+
+// A copy of bytes with every bit of one byte inverted.
+Bytes Flipped(Bytes bytes, std::size_t index);
+
+// Deterministic bytes that hardly compress.
+Bytes NoiseBytes(std::size_t count, unsigned seed = 1);
