@@ -1,0 +1,23 @@
+#pragma once
+// How the main window and its controls are identified: the window classes and the control
+// identifiers (GetDlgItem on the main window). The UI tests find the controls by these.
+
+namespace ControlIds {
+
+// The hidden application window that carries the task-bar button and the application title.
+inline constexpr wchar_t ApplicationWindowClass[] = L"TApplication";
+// The main window frmMain.
+inline constexpr wchar_t MainWindowClass[] = L"TfrmMain";
+
+inline constexpr int Label1 = 1001;   // static text "root.gz文件"
+inline constexpr int eRootfs = 1002;  // the path edit: a standard "Edit" control
+inline constexpr int bbClear = 1003;  // the Unpack button: a standard "Button"
+inline constexpr int Button1 = 1004;  // the Pack button, always disabled
+inline constexpr int Label2 = 1005;   // static text, the credit line
+
+// The ellipsis button embedded in eRootfs: a child window of the edit with this identifier
+// and window class.
+inline constexpr int eRootfsButton = 1;
+inline constexpr wchar_t EmbeddedButtonClass[] = L"TRzControlButton";
+
+}  // namespace ControlIds
