@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "extract/PayloadExtraction.h"
 #include "extract/RootArchive.h"
 #include "inflate/ZLibErrors.h"
@@ -217,4 +219,22 @@ TEST(DecodePayload, SniffsBytesOneAndTwoOnly)
     source.SetPosition(5);  // the source's position plays no part
     DecodePayload(source, target);
     EXPECT_EQ(target.Bytes(), BytesOf("zz"));
+}
+
+TEST(ExtractRootImage, OffsetsAndSizesPastTwoGibibytes)
+{
+    ScratchDir dir;
+    const std::int64_t size = (std::int64_t{3} << 30) + 1000;  // a sparse file: nothing is stored
+    WriteFile(dir / "big.gz", BytesOf("jhls"));
+    std::filesystem::resize_file(dir / "big.gz", static_cast<std::uintmax_t>(size));
+    {
+        std::fstream file(dir / "big.gz", std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(size - 5);
+        file.write("tail!", 5);
+    }
+    EXPECT_TRUE(IsRootArchive(dir / "big.gz"));
+    EXPECT_EQ(ReadFileSize(dir / "big.gz"), size);
+    ExtractRootImage(dir / "big.gz", size - 9, 9, dir / "root.img");
+    EXPECT_EQ(ReadFile(dir / "root.img"), (Bytes{0, 0, 0, 0, 't', 'a', 'i', 'l', '!'}));
+    EXPECT_THROW(ExtractRootImage(dir / "big.gz", size - 9, 10, dir / "root.img"), EReadError);
 }
