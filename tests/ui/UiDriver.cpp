@@ -1,0 +1,398 @@
+#include "UiDriver.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <stdexcept>
+#include <thread>
+
+namespace ui {
+
+std::wstring Wide(std::string_view utf8)
+{
+    if (utf8.empty()) return {};
+    const int size = static_cast<int>(utf8.size());
+    std::wstring text(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, text.data(), static_cast<int>(text.size()));
+    return text;
+}
+
+std::string Narrow(std::wstring_view text)
+{
+    if (text.empty()) return {};
+    const int size = static_cast<int>(text.size());
+    std::string utf8(WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr);
+    return utf8;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, Duration timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        std::this_thread::sleep_for(5ms);
+    }
+}
+
+std::wstring ClassOf(HWND window)
+{
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    return name;
+}
+
+std::wstring TitleOf(HWND window)
+{
+    wchar_t text[1024] = {};
+    InternalGetWindowText(window, text, 1024);
+    return text;
+}
+
+std::wstring TextOf(HWND window)
+{
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return {};
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                             SMTO_ABORTIFHUNG, 5000, &copied))
+        return {};
+    text.resize(copied);
+    return text;
+}
+
+LONG StyleOf(HWND window) { return GetWindowLongW(window, GWL_STYLE); }
+
+RECT RectIn(HWND window, HWND parent)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+SIZE ClientSize(HWND window)
+{
+    RECT rect{};
+    GetClientRect(window, &rect);
+    return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+std::vector<HWND> TopWindowsOf(DWORD processId)
+{
+    struct Search {
+        DWORD processId;
+        std::vector<HWND> found;
+    } search{processId, {}};
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto& search = *reinterpret_cast<Search*>(parameter);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == search.processId) search.found.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND FindTopWindow(DWORD processId, std::wstring_view windowClass, HWND owner)
+{
+    for (HWND window : TopWindowsOf(processId)) {
+        if (!IsWindowVisible(window) || ClassOf(window) != windowClass) continue;
+        if (owner && GetWindow(window, GW_OWNER) != owner) continue;
+        return window;
+    }
+    return nullptr;
+}
+
+HWND WaitForTopWindow(DWORD processId, std::wstring_view windowClass, HWND owner, Duration timeout)
+{
+    HWND found = nullptr;
+    WaitUntil([&] { return (found = FindTopWindow(processId, windowClass, owner)) != nullptr; }, timeout);
+    return found;
+}
+
+namespace {
+
+std::vector<HWND> ChildrenOf(HWND parent)
+{
+    std::vector<HWND> children;
+    EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM parameter) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(parameter)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&children));
+    return children;
+}
+
+bool IsFileDialog(HWND dialog)
+{
+    // The file dialogs carry a file-name box (cmb13 or edt1) and a folder list (lst1/lst2).
+    for (int id : {0x47C, 0x480, 0x460, 0x461})
+        if (GetDlgItem(dialog, id)) return true;
+    return false;
+}
+
+// The pixels of a screen area, as 0xRRGGBB values.
+std::vector<COLORREF> Capture(HDC source, int x, int y, int width, int height)
+{
+    HDC memory = CreateCompatibleDC(source);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY);
+    GdiFlush();
+    std::vector<COLORREF> pixels(static_cast<const COLORREF*>(bits),
+                                 static_cast<const COLORREF*>(bits) + width * height);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    return pixels;
+}
+
+long long Distance(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b)
+{
+    long long sum = 0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        for (int shift : {0, 8, 16}) sum += std::abs(int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF));
+    return sum;
+}
+
+// Which stock icon an icon control shows: its pixels on the screen against each stock icon
+// drawn on the control's background, the closest one wins.
+LPCWSTR ShownStockIcon(HWND iconControl)
+{
+    const SIZE size = ClientSize(iconControl);
+    if (size.cx <= 0 || size.cy <= 0) return nullptr;
+    HDC screen = GetDC(nullptr);
+    RECT rect{};
+    GetWindowRect(iconControl, &rect);
+    const auto shown = Capture(screen, rect.left, rect.top, size.cx, size.cy);
+    const COLORREF background = shown.empty() ? 0 : shown.front();
+
+    LPCWSTR best = nullptr;
+    long long bestDistance = std::numeric_limits<long long>::max();
+    for (LPCWSTR stock : {IDI_ERROR, IDI_INFORMATION, IDI_WARNING, IDI_QUESTION}) {
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, size.cx, size.cy);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        HBRUSH brush = CreateSolidBrush(RGB(GetBValue(background), GetGValue(background), GetRValue(background)));
+        RECT all{0, 0, size.cx, size.cy};
+        FillRect(memory, &all, brush);
+        DeleteObject(brush);
+        DrawIconEx(memory, 0, 0, LoadIconW(nullptr, stock), 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
+        const auto drawn = Capture(memory, 0, 0, size.cx, size.cy);
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        const long long distance = Distance(shown, drawn);
+        if (distance < bestDistance) bestDistance = distance, best = stock;
+    }
+    ReleaseDC(nullptr, screen);
+    return best;
+}
+
+}  // namespace
+
+std::optional<MessageBoxView> WaitForMessageBox(DWORD processId, Duration timeout)
+{
+    std::optional<MessageBoxView> view;
+    WaitUntil(
+        [&] {
+            for (HWND window : TopWindowsOf(processId)) {
+                if (!IsWindowVisible(window) || ClassOf(window) != L"#32770" || IsFileDialog(window)) continue;
+                MessageBoxView box;
+                box.window = window;
+                box.owner = GetWindow(window, GW_OWNER);
+                box.caption = TitleOf(window);
+                HWND iconControl = nullptr;
+                for (HWND child : ChildrenOf(window)) {
+                    const std::wstring kind = ClassOf(child);
+                    if (kind == L"Button") {
+                        box.buttons.push_back(TextOf(child));
+                    } else if (kind == L"Static") {
+                        if ((StyleOf(child) & SS_TYPEMASK) == SS_ICON)
+                            iconControl = IsWindowVisible(child) ? child : nullptr;
+                        else if (box.text.empty())
+                            box.text = TextOf(child);
+                    }
+                }
+                if (box.buttons.empty()) continue;  // not yet filled in
+                // Let the box paint before its icon is looked at.
+                RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+                std::this_thread::sleep_for(200ms);
+                if (iconControl) box.icon = ShownStockIcon(iconControl);
+                view = box;
+                return true;
+            }
+            return false;
+        },
+        timeout);
+    return view;
+}
+
+bool AnswerDialog(HWND dialog, int buttonId)
+{
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, buttonId)));
+    return WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); });
+}
+
+bool Activate(HWND topWindow)
+{
+    return WaitUntil(
+        [&] {
+            if (GetForegroundWindow() == topWindow) return true;
+            SetForegroundWindow(topWindow);
+            return false;
+        },
+        5s);
+}
+
+HWND FocusOf(HWND anyWindowOfThread)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(anyWindowOfThread, nullptr), &info)) return nullptr;
+    return info.hwndFocus;
+}
+
+namespace {
+
+INPUT KeyInput(WORD virtualKey, bool up)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = virtualKey;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return input;
+}
+
+}  // namespace
+
+void PressKey(WORD virtualKey, std::initializer_list<WORD> modifiers)
+{
+    std::vector<INPUT> inputs;
+    for (WORD modifier : modifiers) inputs.push_back(KeyInput(modifier, false));
+    inputs.push_back(KeyInput(virtualKey, false));
+    inputs.push_back(KeyInput(virtualKey, true));
+    for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it) inputs.push_back(KeyInput(*it, true));
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+void ClickAt(POINT screenPoint)
+{
+    SetCursorPos(screenPoint.x, screenPoint.y);
+    INPUT inputs[2]{};
+    inputs[0].type = inputs[1].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, inputs, sizeof(INPUT));
+}
+
+std::vector<PROCESSENTRY32W> ChildProcesses(DWORD parentId)
+{
+    std::vector<PROCESSENTRY32W> children;
+    UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (snapshot.get() == INVALID_HANDLE_VALUE) return children;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
+        if (entry.th32ParentProcessID == parentId) children.push_back(entry);
+    return children;
+}
+
+std::filesystem::path UnpackExe()
+{
+    const char* configured = std::getenv("UNPACK_EXE");
+    if (!configured || !*configured) throw std::runtime_error("UNPACK_EXE names no program");
+    std::wstring path = Wide(configured);
+    if (path.starts_with(L"/")) {
+        std::replace(path.begin(), path.end(), L'/', L'\\');
+        path = L"Z:" + path;
+    }
+    return path;
+}
+
+namespace {
+
+void EndProcess(DWORD processId)
+{
+    UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId));
+    if (!process) return;
+    TerminateProcess(process.get(), 1);
+    WaitForSingleObject(process.get(), 10000);
+}
+
+}  // namespace
+
+ProgramRun::ProgramRun()
+{
+    const auto exe = folder_ / "unpack.exe";
+    std::filesystem::copy_file(UnpackExe(), exe);
+
+    std::wstring commandLine = L"\"" + exe.wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder_.Path().c_str(), &startup, &info))
+        throw std::runtime_error("cannot start unpack.exe: error " + std::to_string(GetLastError()));
+    CloseHandle(info.hThread);
+    process_.reset(info.hProcess);
+    processId_ = info.dwProcessId;
+
+    main_ = WaitForTopWindow(processId_, ControlIds::MainWindowClass);
+    if (!main_) throw std::runtime_error("the main window did not show");
+    for (HWND window : TopWindowsOf(processId_))
+        if (ClassOf(window) == ControlIds::ApplicationWindowClass) application_ = window;
+    // Let the first activation settle, so the focus is where the program puts it.
+    WaitUntil([&] { return FocusOf(main_) != nullptr; }, 5s);
+}
+
+ProgramRun::~ProgramRun()
+{
+    for (const auto& child : ChildProcesses(processId_)) EndProcess(child.th32ProcessID);
+    if (WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process_.get(), 1);
+        WaitForSingleObject(process_.get(), 10000);
+    }
+    // Processes the program started just before it ended.
+    for (const auto& child : ChildProcesses(processId_)) EndProcess(child.th32ProcessID);
+}
+
+HWND ProgramRun::Control(int id) const { return GetDlgItem(main_, id); }
+
+void ProgramRun::SetPath(const std::wstring& path)
+{
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(Control(ControlIds::eRootfs), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()), SMTO_ABORTIFHUNG,
+                        5000, &ignored);
+}
+
+std::wstring ProgramRun::Path() const { return TextOf(Control(ControlIds::eRootfs)); }
+
+void ProgramRun::ClickUnpack() { PostMessageW(Control(ControlIds::bbClear), BM_CLICK, 0, 0); }
+
+bool ProgramRun::WaitForExit(Duration timeout)
+{
+    return WaitForSingleObject(process_.get(), static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
+}
+
+std::optional<DWORD> ProgramRun::ExitCode() const
+{
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process_.get(), &code) || code == STILL_ACTIVE) return std::nullopt;
+    return code;
+}
+
+}  // namespace ui

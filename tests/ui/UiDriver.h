@@ -1,0 +1,132 @@
+#pragma once
+// Drives the real unpack.exe through the Windows API, the way a user meets it: finds its
+// windows and controls, reads their texts, styles and geometry, types, clicks and answers
+// its message boxes. Every wait has a time limit, so a window that never comes fails a test
+// instead of hanging the run.
+
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ControlIds.h"
+#include "support/TestFiles.h"
+
+namespace ui {
+
+using namespace std::chrono_literals;
+using Duration = std::chrono::milliseconds;
+
+// How long a window may take to come or go. Generous: Wine on a busy machine is slow.
+inline constexpr Duration WindowWait = 20s;
+// How long to watch that something does NOT happen.
+inline constexpr Duration QuietWait = 1500ms;
+
+std::wstring Wide(std::string_view utf8);
+std::string Narrow(std::wstring_view text);
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const
+    {
+        if (handle && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+};
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+// Polls until the condition holds or the time is up; answers whether it held.
+bool WaitUntil(const std::function<bool()>& condition, Duration timeout = WindowWait);
+
+std::wstring ClassOf(HWND window);
+// The text the system keeps for a window; sends no message, so it works while the owning
+// thread is busy.
+std::wstring TitleOf(HWND window);
+// The text a control reports through WM_GETTEXT (an edit's content); empty when it does not
+// answer in time.
+std::wstring TextOf(HWND window);
+LONG StyleOf(HWND window);
+// A window's rectangle in the client coordinates of another window.
+RECT RectIn(HWND window, HWND parent);
+SIZE ClientSize(HWND window);
+
+// The top-level windows of a process, visible or not, in z-order.
+std::vector<HWND> TopWindowsOf(DWORD processId);
+// The visible top-level window of a process with this class (and owner, unless null).
+HWND FindTopWindow(DWORD processId, std::wstring_view windowClass, HWND owner = nullptr);
+HWND WaitForTopWindow(DWORD processId, std::wstring_view windowClass, HWND owner = nullptr,
+                      Duration timeout = WindowWait);
+
+// A standard message box ("#32770" with static text and push buttons).
+struct MessageBoxView {
+    HWND window = nullptr;
+    HWND owner = nullptr;
+    std::wstring caption;
+    std::wstring text;
+    std::vector<std::wstring> buttons;
+    // The stock icon the box shows (IDI_ERROR, IDI_INFORMATION, ...), or null when none matched.
+    LPCWSTR icon = nullptr;
+};
+// The message box the process shows, if one comes in time. Open dialogs of the program that
+// are not message boxes (the file dialog) are not taken for one.
+std::optional<MessageBoxView> WaitForMessageBox(DWORD processId, Duration timeout = WindowWait);
+// Presses a dialog's button (IDOK by default) and waits until the dialog is gone.
+bool AnswerDialog(HWND dialog, int buttonId = IDOK);
+
+// Makes a window the foreground window and gives the keyboard focus to one of its controls.
+bool Activate(HWND topWindow);
+// The control of a thread that holds the keyboard focus.
+HWND FocusOf(HWND anyWindowOfThread);
+// One key press through the input system, with modifiers held around it.
+void PressKey(WORD virtualKey, std::initializer_list<WORD> modifiers = {});
+// A mouse click at a point on the screen.
+void ClickAt(POINT screenPoint);
+
+// The processes whose parent is the given process.
+std::vector<PROCESSENTRY32W> ChildProcesses(DWORD parentId);
+
+// The unpack.exe under test, from UNPACK_EXE (a Unix path is taken to be on drive Z:).
+std::filesystem::path UnpackExe();
+
+// One run of unpack.exe: a copy of the program in a scratch folder of its own (so its root
+// image lands there, and its current directory is that folder), started and shown.
+// The program and every process it started are ended when the object goes.
+class ProgramRun {
+public:
+    ProgramRun();
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    DWORD ProcessId() const { return processId_; }
+    HWND Main() const { return main_; }
+    HWND Application() const { return application_; }
+    HWND Control(int id) const;
+    const ScratchDir& Folder() const { return folder_; }
+    std::filesystem::path Image() const { return folder_ / "root.img"; }
+
+    // Types a path into the path edit, replacing its content.
+    void SetPath(const std::wstring& path);
+    std::wstring Path() const;
+    // Clicks the Unpack button the way the mouse does, without waiting for its handler.
+    void ClickUnpack();
+    // The process ended within the time limit.
+    bool WaitForExit(Duration timeout = WindowWait);
+    std::optional<DWORD> ExitCode() const;
+
+private:
+    ScratchDir folder_;
+    UniqueHandle process_;
+    DWORD processId_ = 0;
+    HWND main_ = nullptr;
+    HWND application_ = nullptr;
+};
+
+}  // namespace ui

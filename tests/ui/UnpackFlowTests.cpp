@@ -1,0 +1,234 @@
+// The Unpack command as the user runs it: the button's states, the message boxes, the root
+// image beside the program and the file manager started on it.
+
+#include <gtest/gtest.h>
+
+#include "Texts.h"
+#include "UiDriver.h"
+#include "support/Gzip.h"
+
+using namespace ui;
+
+namespace {
+
+class UnpackFlow : public testing::Test {
+protected:
+    ProgramRun run;
+
+    HWND Unpack() const { return run.Control(ControlIds::bbClear); }
+
+    // The archive file, written into the program's scratch folder.
+    std::wstring Archive(const std::string& name, const Bytes& bytes)
+    {
+        WriteFile(run.Folder() / name, bytes);
+        return (run.Folder() / name).wstring();
+    }
+
+    void ExpectIdle()
+    {
+        EXPECT_EQ(TitleOf(Unpack()), Wide(Texts::UnpackCaption));
+        EXPECT_TRUE(IsWindowEnabled(Unpack()));
+        EXPECT_FALSE(IsWindowEnabled(run.Control(ControlIds::Button1))) << "the Pack button was enabled";
+    }
+
+    // Clicks Unpack and takes the message box that ends the command.
+    MessageBoxView UnpackAndTakeBox()
+    {
+        run.ClickUnpack();
+        const auto box = WaitForMessageBox(run.ProcessId(), 60s);
+        if (!box) throw std::runtime_error("no message box after the click");
+        return *box;
+    }
+
+    void ExpectErrorBox(const MessageBoxView& box, const std::wstring& text)
+    {
+        EXPECT_EQ(box.caption, Wide(Texts::ApplicationTitle));
+        EXPECT_EQ(box.text, text);
+        EXPECT_EQ(box.owner, run.Application()) << "the error box belongs to the application window";
+        EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"OK"});
+        EXPECT_EQ(box.icon, IDI_ERROR);
+        EXPECT_FALSE(IsWindowEnabled(run.Main())) << "the box is modal";
+    }
+
+    // File managers started by the program.
+    std::vector<PROCESSENTRY32W> FileManagers() const
+    {
+        std::vector<PROCESSENTRY32W> found;
+        for (const auto& child : ChildProcesses(run.ProcessId()))
+            if (_wcsicmp(child.szExeFile, L"explorer.exe") == 0) found.push_back(child);
+        return found;
+    }
+
+    // A successful run: the success box, then the file manager once the box is closed.
+    void ExpectSuccess()
+    {
+        const MessageBoxView box = UnpackAndTakeBox();
+        EXPECT_EQ(box.caption, Wide(Texts::SuccessCaption));
+        EXPECT_EQ(box.text, Wide(Texts::SuccessText));
+        EXPECT_EQ(box.owner, run.Main());
+        EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"OK"});
+        EXPECT_EQ(box.icon, IDI_INFORMATION);
+        // The button is out of its busy state before the box shows.
+        EXPECT_TRUE(IsWindowEnabled(Unpack()));
+        EXPECT_EQ(TitleOf(Unpack()), Wide(Texts::UnpackCaption));
+        EXPECT_TRUE(std::filesystem::exists(run.Image()));
+
+        const std::size_t managersBefore = FileManagers().size();
+        ASSERT_TRUE(AnswerDialog(box.window));
+        EXPECT_TRUE(WaitUntil([&] { return FileManagers().size() > managersBefore; }))
+            << "no file manager started after the success box";
+        ExpectIdle();
+    }
+};
+
+TEST_F(UnpackFlow, EmptyPathOrMissingFileShowsTheFileOpenErrorAndKeepsTheButton)
+{
+    const std::wstring missing = (run.Folder() / "missing.gz").wstring();
+    // The system's description, as the message gives it: trailing blanks and full stops gone.
+    wchar_t description[512] = {};
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_FILE_NOT_FOUND, 0,
+                   description, 512, nullptr);
+    std::wstring reason = description;
+    while (!reason.empty() && std::wstring_view(L" \r\n.").find(reason.back()) != std::wstring_view::npos)
+        reason.pop_back();
+
+    run.SetPath(L"");
+    MessageBoxView box = UnpackAndTakeBox();
+    EXPECT_EQ(box.caption, Wide(Texts::ApplicationTitle));
+    EXPECT_TRUE(box.text.starts_with(L"Cannot open file \"")) << Narrow(box.text);
+    EXPECT_TRUE(box.text.ends_with(L".") && !box.text.ends_with(L"..")) << Narrow(box.text);
+    EXPECT_EQ(box.owner, run.Application());
+    EXPECT_EQ(box.icon, IDI_ERROR);
+    ASSERT_TRUE(AnswerDialog(box.window));
+    ExpectIdle();
+
+    run.SetPath(missing);
+    box = UnpackAndTakeBox();
+    ExpectErrorBox(box, L"Cannot open file \"" + missing + L"\". " + reason + L".");
+    ASSERT_TRUE(AnswerDialog(box.window));
+    ExpectIdle();
+    EXPECT_EQ(run.Path(), missing) << "the path edit is left alone";
+    EXPECT_FALSE(std::filesystem::exists(run.Image()));
+}
+
+// Files without the signature: the format box, owned by the main window, and nothing else.
+// The state does not change, so one program run takes every case.
+TEST_F(UnpackFlow, FileWithoutSignatureShowsTheFormatBoxAndChangesNothing)
+{
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"empty.gz", {}},
+        {"three.gz", BytesOf("jhl")},
+        {"upper.gz", RootArchive(Gzip(BytesOf("image"))) /* patched below */},
+        {"other.gz", BytesOf("hsqs-and-more-bytes")},
+    };
+    for (const auto& file : cases) {
+        SCOPED_TRACE(file.name);
+        Bytes bytes = file.bytes;
+        if (std::string(file.name) == "upper.gz") std::copy_n("JHLS", 4, bytes.begin());
+        run.SetPath(Archive(file.name, bytes));
+        const MessageBoxView box = UnpackAndTakeBox();
+        EXPECT_EQ(box.caption, Wide(Texts::FormatErrorCaption));
+        EXPECT_EQ(box.text, Wide(Texts::FormatErrorText));
+        EXPECT_EQ(box.owner, run.Main());
+        EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"OK"});
+        EXPECT_EQ(box.icon, IDI_ERROR);
+        EXPECT_EQ(TitleOf(Unpack()), Wide(Texts::UnpackCaption)) << "the button changed before the check";
+        ASSERT_TRUE(AnswerDialog(box.window));
+        ExpectIdle();
+        EXPECT_FALSE(std::filesystem::exists(run.Image()));
+        EXPECT_TRUE(FileManagers().empty());
+    }
+}
+
+TEST_F(UnpackFlow, ArchiveShorterThanItsHeaderShowsTheReadErrorAndRestoresTheButton)
+{
+    Bytes shortArchive = RootArchive({});
+    shortArchive.resize(100);
+    run.SetPath(Archive("short.gz", shortArchive));
+    const MessageBoxView box = UnpackAndTakeBox();
+    ExpectErrorBox(box, L"Stream read error.");
+    // Restored before the box came up.
+    ExpectIdle();
+    ASSERT_TRUE(AnswerDialog(box.window));
+    ExpectIdle();
+    EXPECT_FALSE(std::filesystem::exists(run.Image()));
+    EXPECT_TRUE(FileManagers().empty());
+}
+
+// A valid gzip archive, large enough that the busy state can be seen while it is inflated;
+// then a second unpack (plain payload) replaces the image, and the 512-byte archive gives a
+// copy of itself.
+TEST_F(UnpackFlow, ValidArchivesBecomeTheRootImageAndOpenTheFileManager)
+{
+    Bytes payload(96u << 20, 0);
+    const Bytes noise = NoiseBytes(4096, 7);
+    std::copy(noise.begin(), noise.end(), payload.begin() + 1000);
+    run.SetPath(Archive("root.gz", RootArchive(Gzip(payload))));
+
+    // Watch the button from the click until the success box: it must be seen busy.
+    bool sawBusy = false, busyWasEnabled = false;
+    run.ClickUnpack();
+    std::optional<MessageBoxView> box;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            if (TitleOf(Unpack()) == Wide(Texts::UnpackBusyCaption)) {
+                sawBusy = true;
+                busyWasEnabled |= IsWindowEnabled(Unpack()) != FALSE;
+            }
+            return FindTopWindow(run.ProcessId(), L"#32770") != nullptr;
+        },
+        120s));
+    EXPECT_TRUE(sawBusy) << "the button never read \"解包中\"";
+    EXPECT_FALSE(busyWasEnabled) << "the busy button could be clicked";
+    box = WaitForMessageBox(run.ProcessId());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->caption, Wide(Texts::SuccessCaption));
+    EXPECT_EQ(box->owner, run.Main());
+    ASSERT_TRUE(AnswerDialog(box->window));
+    EXPECT_TRUE(ReadFile(run.Image()) == payload) << "root.img is not the inflated payload";
+    EXPECT_TRUE(WaitUntil([&] { return !FileManagers().empty(); })) << "no file manager started";
+
+    // Again, from the done state: a plain payload is copied and replaces the image.
+    const Bytes plain = BytesOf("plain image, not gzip");
+    run.SetPath(Archive("plain.gz", RootArchive(plain)));
+    ExpectSuccess();
+    EXPECT_TRUE(ReadFile(run.Image()) == plain);
+
+    const Bytes headerOnly = RootArchive({});
+    run.SetPath(Archive("header-only.gz", headerOnly));
+    ExpectSuccess();
+    EXPECT_TRUE(ReadFile(run.Image()) == headerOnly) << "a 512-byte archive is its own image";
+}
+
+// A damaged gzip payload: "Data error.", the button restored, the earlier image untouched.
+TEST_F(UnpackFlow, DamagedGzipArchiveShowsTheDataErrorAndKeepsTheEarlierImage)
+{
+    const Bytes earlier = BytesOf("the earlier image");
+    run.SetPath(Archive("earlier.gz", RootArchive(earlier)));
+    ExpectSuccess();
+    ASSERT_TRUE(ReadFile(run.Image()) == earlier);
+
+    const Bytes good = RootArchive(Gzip(NoiseBytes(200000, 3)));
+    const struct {
+        const char* damage;
+        std::size_t index;
+    } cases[] = {
+        {"compression method", 512 + 2},
+        {"deflate data", 512 + 10 + 5000},
+        {"trailer check", good.size() - 6},
+    };
+    for (const auto& damaged : cases) {
+        SCOPED_TRACE(damaged.damage);
+        run.SetPath(Archive("damaged.gz", Flipped(good, damaged.index)));
+        const MessageBoxView box = UnpackAndTakeBox();
+        ExpectErrorBox(box, L"Data error.");
+        ExpectIdle();
+        ASSERT_TRUE(AnswerDialog(box.window));
+        EXPECT_TRUE(ReadFile(run.Image()) == earlier) << "the earlier root.img was changed";
+    }
+}
+
+}  // namespace
