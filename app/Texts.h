@@ -19,6 +19,12 @@ inline constexpr char FormatErrorCaption[] = "文件格式不对";
 inline constexpr char FormatErrorText[] = "请选择正确的root.gz文件系统";
 inline constexpr char SuccessText[] = "文件解压成功，请用WinImage打开软件目录下面的root.img进行处理";
 
+// What the default error display says for errors that carry no message of their own.
+inline constexpr char OutOfMemoryMessage[] = "Out of memory";
+inline constexpr char UnknownErrorMessage[] = "Unknown error";
+// The error box's text when there is not even memory enough to word the error.
+inline constexpr wchar_t ErrorBoxFallback[] = L"Out of memory.";
+
 // The open dialog's one filter entry: what it shows, and the files it lists.
 inline constexpr char ArchiveFilterName[] = "ROOT文件";
 inline constexpr char ArchiveFilterPattern[] = "*.gz";

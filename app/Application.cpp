@@ -1,0 +1,150 @@
+#include "Application.h"
+
+#include <commctrl.h>
+
+#include "app/CallbackBoundary.h"
+#include "app/ControlIds.h"
+#include "app/ErrorText.h"
+#include "app/TaskWindows.h"
+#include "app/Texts.h"
+#include "app/Win32Error.h"
+#include "streams/Utf16.h"
+
+TApplication* Application = nullptr;
+
+namespace {
+
+UniqueIcon LoadApplicationIcon(HINSTANCE instance, int sizeMetric)
+{
+    const int size = GetSystemMetrics(sizeMetric);
+    return UniqueIcon(static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, size, size, 0)));
+}
+
+void RegisterApplicationWindowClass(HINSTANCE instance, WNDPROC procedure)
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = ControlIds::ApplicationWindowClass;
+    if (!RegisterClassExW(&windowClass)) ThrowLastError("RegisterClassExW");
+}
+
+}  // namespace
+
+TApplication::TApplication(HINSTANCE instance)
+    : instance_(instance),
+      largeIcon_(LoadApplicationIcon(instance, SM_CXICON)),
+      smallIcon_(LoadApplicationIcon(instance, SM_CXSMICON))
+{
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    RegisterApplicationWindowClass(instance, &TApplication::WindowProcedure);
+
+    // A window of no size in the middle of the screen: never seen itself, it carries the
+    // task-bar button, and the main window, which it owns, has none of its own.
+    const int x = GetSystemMetrics(SM_CXSCREEN) / 2;
+    const int y = GetSystemMetrics(SM_CYSCREEN) / 2;
+    window_.reset(CheckHandle(CreateWindowExW(0, ControlIds::ApplicationWindowClass, L"",
+                                              WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                                              x, y, 0, 0, nullptr, nullptr, instance, this),
+                              "CreateWindowExW"));
+    SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LargeIcon()));
+    SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(SmallIcon()));
+    Application = this;
+}
+
+TApplication::~TApplication()
+{
+    Application = nullptr;
+    window_.reset();
+    UnregisterClassW(ControlIds::ApplicationWindowClass, instance_);
+}
+
+void TApplication::SetTitle(std::string_view title)
+{
+    title_ = Utf8ToUtf16(title);
+    SetWindowTextW(Handle(), title_.c_str());
+}
+
+void TApplication::Run(MainWindow& mainWindow)
+{
+    mainWindow_ = &mainWindow;
+    ShowWindow(Handle(), SW_SHOWNOACTIVATE);
+    mainWindow.Show();
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (mainWindow.HandleDialogKey(message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    mainWindow_ = nullptr;
+}
+
+void TApplication::ShowException(std::exception_ptr error) noexcept
+{
+    try {
+        const std::wstring text = Utf8ToUtf16(ErrorBoxText(error));
+        const TaskWindowsDisabled modal;
+        MessageBoxW(Handle(), text.c_str(), title_.c_str(), MB_ICONERROR);
+    } catch (...) {
+        // Too little memory even to word the error: say so with what needs none.
+        MessageBoxW(Handle(), Texts::ErrorBoxFallback, title_.c_str(), MB_ICONERROR);
+    }
+}
+
+LRESULT CALLBACK TApplication::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<TApplication*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self) return DefWindowProcW(window, message, wParam, lParam);
+    return RunWindowProcedure([&] { return self->HandleMessage(window, message, wParam, lParam); }, 0);
+}
+
+LRESULT TApplication::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SETFOCUS:
+        OnSetFocus();
+        return 0;
+    case WM_CLOSE:
+        OnClose();
+        return 0;
+    case WM_NCDESTROY:
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Activating the task-bar button activates the application window; the user means the
+// window that was last active above it (the main window, or a box in front of it).
+void TApplication::OnSetFocus()
+{
+    const HWND popup = GetLastActivePopup(Handle());
+    if (popup != Handle() && IsWindowVisible(popup) && IsWindowEnabled(popup)) SetFocus(popup);
+}
+
+// Closing from the task bar closes the main window, which ends the program.
+void TApplication::OnClose()
+{
+    if (mainWindow_) PostMessageW(mainWindow_->Handle(), WM_CLOSE, 0, 0);
+}
+
+void ShowEscapedError(std::exception_ptr error) noexcept
+{
+    if (Application) {
+        Application->ShowException(error);
+        return;
+    }
+    // Before the application window exists (a failed start), the box has no owner.
+    try {
+        MessageBoxW(nullptr, Utf8ToUtf16(ErrorBoxText(error)).c_str(), nullptr, MB_ICONERROR);
+    } catch (...) {
+        MessageBoxW(nullptr, Texts::ErrorBoxFallback, nullptr, MB_ICONERROR);
+    }
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The application object: the hidden application window that carries the task-bar button and
+// the application title, the application icon, the message loop, and the default error
+// display for errors that escape a handler.
+
+#include <windows.h>
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "app/Handles.h"
+
+// What the application needs of its main window.
+class MainWindow {
+public:
+    virtual ~MainWindow() = default;
+    virtual HWND Handle() const = 0;
+    // Shows the window in its start position.
+    virtual void Show() = 0;
+    // Handles a key that moves between or presses the window's controls; true when it did.
+    virtual bool HandleDialogKey(const MSG& message) = 0;
+};
+
+class TApplication {
+public:
+    // Registers the application window's class and creates the window, still hidden.
+    explicit TApplication(HINSTANCE instance);
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    HINSTANCE Instance() const { return instance_; }
+    HWND Handle() const { return window_.get(); }
+
+    // The title (UTF-8): the application window's text, shown by the task bar, and the
+    // caption of the default error box.
+    void SetTitle(std::string_view title);
+
+    // The application icon at the sizes that the task bar and title bars use.
+    HICON LargeIcon() const { return largeIcon_.get(); }
+    HICON SmallIcon() const { return smallIcon_.get(); }
+
+    // Shows the main window and processes messages until it has been closed.
+    void Run(MainWindow& mainWindow);
+
+    // The default error display: a modal error box owned by the application window, blocking
+    // every window of the program, captioned with the title. Never raises.
+    void ShowException(std::exception_ptr error) noexcept;
+
+private:
+    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void OnSetFocus();
+    void OnClose();
+
+    HINSTANCE instance_;
+    std::wstring title_;
+    UniqueIcon largeIcon_;
+    UniqueIcon smallIcon_;
+    UniqueWindow window_;
+    MainWindow* mainWindow_ = nullptr;
+};
+
+// The one application object while it exists, for the default error display.
+extern TApplication* Application;

@@ -1,0 +1,105 @@
+#include "ButtonEdit.h"
+
+#include <commctrl.h>
+
+#include "app/CallbackBoundary.h"
+#include "app/ControlIds.h"
+#include "app/EllipsisButton.h"
+#include "app/Win32Error.h"
+
+namespace {
+
+constexpr UINT_PTR SubclassId = 1;
+
+bool ModifierDown()
+{
+    return GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0;
+}
+
+}  // namespace
+
+TRzButtonEdit::TRzButtonEdit(HINSTANCE instance, HWND parent, int id)
+{
+    RegisterEllipsisButtonClass(instance);
+    // The button is a child of the edit; clipping it keeps the edit from painting over it.
+    edit_ = CheckHandle(CreateWindowExW(WS_EX_CLIENTEDGE, L"Edit", L"",
+                                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | ES_AUTOHSCROLL, 0, 0, 0,
+                                        0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr),
+                        "CreateWindowExW");
+    button_ = CheckHandle(
+        CreateWindowExW(0, ControlIds::EmbeddedButtonClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, edit_,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlIds::eRootfsButton)), instance, nullptr),
+        "CreateWindowExW");
+    if (!SetWindowSubclass(edit_, &TRzButtonEdit::EditProcedure, SubclassId, reinterpret_cast<DWORD_PTR>(this)))
+        ThrowLastError("SetWindowSubclass");
+}
+
+TRzButtonEdit::~TRzButtonEdit()
+{
+    if (IsWindow(edit_)) RemoveWindowSubclass(edit_, &TRzButtonEdit::EditProcedure, SubclassId);
+}
+
+std::wstring TRzButtonEdit::Text() const
+{
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit_)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(edit_, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+void TRzButtonEdit::SetText(const std::wstring& text) { SetWindowTextW(edit_, text.c_str()); }
+
+void TRzButtonEdit::SetBounds(const RECT& bounds, int buttonWidth)
+{
+    buttonWidth_ = buttonWidth;
+    MoveWindow(edit_, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, TRUE);
+    PlaceButton();
+}
+
+// The button fills the right end of the edit's client area; the text stops short of it.
+void TRzButtonEdit::PlaceButton()
+{
+    RECT client;
+    GetClientRect(edit_, &client);
+    MoveWindow(button_, client.right - buttonWidth_, 0, buttonWidth_, client.bottom, TRUE);
+    SendMessageW(edit_, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, buttonWidth_));
+}
+
+void TRzButtonEdit::ButtonClick()
+{
+    if (OnButtonClick) OnButtonClick();
+}
+
+LRESULT CALLBACK TRzButtonEdit::EditProcedure(HWND, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                              DWORD_PTR self)
+{
+    return RunWindowProcedure(
+        [&] { return reinterpret_cast<TRzButtonEdit*>(self)->HandleEditMessage(message, wParam, lParam); }, 0);
+}
+
+LRESULT TRzButtonEdit::HandleEditMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_KEYDOWN:
+        if (wParam == VK_F4 && !ModifierDown()) {
+            ButtonClick();
+            return 0;
+        }
+        break;
+    case WM_COMMAND:
+        if (reinterpret_cast<HWND>(lParam) == button_ && HIWORD(wParam) == BN_CLICKED) {
+            ButtonClick();
+            return 0;
+        }
+        break;
+    case WM_ENABLE:
+        EnableWindow(button_, static_cast<BOOL>(wParam));
+        break;
+    case WM_SIZE:
+        PlaceButton();
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(edit_, &TRzButtonEdit::EditProcedure, SubclassId);
+        break;
+    }
+    return DefSubclassProc(edit_, message, wParam, lParam);
+}

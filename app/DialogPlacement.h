@@ -1,0 +1,19 @@
+#pragma once
+// Where the open dialog goes: centred horizontally and one third of the way down on a monitor.
+
+struct ScreenPoint {
+    int x;
+    int y;
+    bool operator==(const ScreenPoint&) const = default;
+};
+
+struct MonitorArea {
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+// The dialog's top-left corner; both divisions round towards zero, also when the dialog is
+// larger than the monitor.
+ScreenPoint CentredOneThirdDown(MonitorArea monitor, int dialogWidth, int dialogHeight);

@@ -1,0 +1,18 @@
+#pragma once
+// How the default error display words an error that escaped a handler.
+
+#include <exception>
+#include <string>
+
+// The message as the error box shows it: a full stop is appended when the message is not
+// empty and its last character sorts above "." (a letter, a digit, any non-ASCII character);
+// a message ending in ".", ")", "!", a blank or another character up to "." stays as it is.
+// The message is UTF-8, so any non-ASCII last byte counts as above ".".
+std::string WithFullStop(std::string message);
+
+// The error's message (UTF-8): the program's errors carry their own; running out of memory
+// and errors of unknown kind get a fixed text.
+std::string ExceptionMessage(std::exception_ptr error);
+
+// The text of the default error box for that error, the full stop included.
+std::string ErrorBoxText(std::exception_ptr error);

@@ -1,0 +1,307 @@
+#include "MainForm.h"
+
+#include <array>
+
+#include "app/CallbackBoundary.h"
+#include "app/ControlIds.h"
+#include "app/Dpi.h"
+#include "app/EllipsisButton.h"
+#include "app/FileManager.h"
+#include "app/MainDesign.h"
+#include "app/Texts.h"
+#include "app/Win32Error.h"
+#include "extract/ProgramDir.h"
+#include "streams/Utf16.h"
+
+namespace {
+
+// A fixed single border, the system menu and the close box; no minimise or maximise box.
+constexpr DWORD MainStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD MainExStyle = 0;
+
+UniqueFont CreateDesignFont(UINT dpi)
+{
+    const int height = FontHeightForDpi(MainFontPoints, static_cast<int>(dpi));
+    return UniqueFont(CheckHandle(CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                              DEFAULT_PITCH | FF_DONTCARE, MainFontName),
+                                  "CreateFontW"));
+}
+
+int MeasureTextHeight(HFONT font)
+{
+    const ScreenDC screen;
+    const SelectedObject selected(screen.Get(), font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen.Get(), &metrics);
+    return metrics.tmHeight;
+}
+
+int TextHeightAt(UINT dpi)
+{
+    const UniqueFont font = CreateDesignFont(dpi);
+    return ScalingTextHeight(static_cast<int>(dpi), MeasureTextHeight(font.get()));
+}
+
+RECT ToRect(DesignRect rect) { return {rect.left, rect.top, rect.left + rect.width, rect.top + rect.height}; }
+
+HMENU ControlMenu(int id) { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)); }
+
+void RegisterMainWindowClass(HINSTANCE instance, WNDPROC procedure)
+{
+    WNDCLASSEXW existing{};
+    existing.cbSize = sizeof existing;
+    if (GetClassInfoExW(instance, ControlIds::MainWindowClass, &existing)) return;
+
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    windowClass.lpszClassName = ControlIds::MainWindowClass;
+    if (!RegisterClassExW(&windowClass)) ThrowLastError("RegisterClassExW");
+}
+
+HWND CreateStandardControl(HINSTANCE instance, HWND parent, const ControlDesign& design)
+{
+    DWORD style = WS_CHILD | WS_VISIBLE;
+    const wchar_t* windowClass = L"Button";
+    if (design.kind == ControlKind::Label) {
+        // No accelerators: an ampersand is just a character.
+        windowClass = L"Static";
+        style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX;
+    } else {
+        style |= BS_PUSHBUTTON;
+    }
+    if (design.tabStop) style |= WS_TABSTOP;
+    if (!design.enabled) style |= WS_DISABLED;
+    return CheckHandle(CreateWindowExW(0, windowClass, Utf8ToUtf16(design.text).c_str(), style, 0, 0, 0, 0, parent,
+                                       ControlMenu(design.id), instance, nullptr),
+                       "CreateWindowExW");
+}
+
+bool CanTakeFocus(HWND control) { return control && IsWindowVisible(control) && IsWindowEnabled(control); }
+
+}  // namespace
+
+TfrmMain::TfrmMain(TApplication& application) : application_(application)
+{
+    RegisterMainWindowClass(application.Instance(), &TfrmMain::WindowProcedure);
+    // Owned by the application window, so the task bar shows that window's button and title.
+    window_.reset(CheckHandle(CreateWindowExW(MainExStyle, ControlIds::MainWindowClass,
+                                              Utf8ToUtf16(Texts::MainWindowCaption).c_str(), MainStyle, 0, 0,
+                                              MainClientSize.width, MainClientSize.height, application.Handle(),
+                                              nullptr, application.Instance(), this),
+                              "CreateWindowExW"));
+    SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(application.LargeIcon()));
+    SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(application.SmallIcon()));
+    CreateControls();
+    ApplyDesign(WindowDpi(handle_));
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain()
+{
+    // The window goes first, while everything its messages may touch still exists.
+    window_.reset();
+}
+
+void TfrmMain::CreateControls()
+{
+    const HINSTANCE instance = application_.Instance();
+    for (const ControlDesign& design : MainControls) {
+        if (design.kind == ControlKind::ButtonEdit) {
+            eRootfs = std::make_unique<TRzButtonEdit>(instance, handle_, design.id);
+            eRootfs->OnButtonClick = [this] { eRootfsButtonClick(); };
+        } else {
+            CreateStandardControl(instance, handle_, design);
+        }
+    }
+    bbClear = GetDlgItem(handle_, ControlIds::bbClear);
+    Button1 = GetDlgItem(handle_, ControlIds::Button1);
+    Label1 = GetDlgItem(handle_, ControlIds::Label1);
+    Label2 = GetDlgItem(handle_, ControlIds::Label2);
+}
+
+void TfrmMain::ApplyDesign(UINT dpi)
+{
+    UniqueFont font = CreateDesignFont(dpi);
+    const int textHeight = ScalingTextHeight(static_cast<int>(dpi), MeasureTextHeight(font.get()));
+    const int buttonWidth =
+        ScaleLength(VisualStylesActive() ? EmbeddedButtonWidthStyled : EmbeddedButtonWidthClassic, textHeight);
+    for (const ControlDesign& design : MainControls) {
+        const RECT bounds = ToRect(ScaleRect(design.bounds, textHeight));
+        const HWND control = GetDlgItem(handle_, design.id);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+        if (design.kind == ControlKind::ButtonEdit)
+            eRootfs->SetBounds(bounds, buttonWidth);
+        else
+            MoveWindow(control, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, TRUE);
+    }
+    // The old font is deleted only now that no control uses it.
+    font_ = std::move(font);
+}
+
+SIZE TfrmMain::WindowSizeAt(UINT dpi) const
+{
+    const DesignSize client = ScaleSize(MainClientSize, TextHeightAt(dpi));
+    return WindowSizeForClient({client.width, client.height}, MainStyle, MainExStyle, dpi);
+}
+
+void TfrmMain::Show()
+{
+    const SIZE size = WindowSizeAt(WindowDpi(handle_));
+    const int left = (GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2;
+    const int top = (GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2;
+    SetWindowPos(handle_, nullptr, left, top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(handle_, SW_SHOWNORMAL);
+    UpdateWindow(handle_);
+}
+
+// ---- event handlers
+
+void TfrmMain::FormCreate()
+{
+    std::array<wchar_t, MAX_PATH> modulePath{};
+    const DWORD length = GetModuleFileNameW(nullptr, modulePath.data(), static_cast<DWORD>(modulePath.size()));
+    ProgramDir = ProgramDirFromModulePath(std::wstring_view(modulePath.data(), length));
+}
+
+void TfrmMain::bbClearClick() { RunUnpackCommand(*this, ProgramDir); }
+
+void TfrmMain::eRootfsButtonClick()
+{
+    if (OD.Execute(application_.Handle(), handle_)) eRootfs->SetText(OD.FileName());
+}
+
+// ---- messages
+
+LRESULT CALLBACK TfrmMain::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<TfrmMain*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->handle_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<TfrmMain*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self) return DefWindowProcW(window, message, wParam, lParam);
+    return RunWindowProcedure([&] { return self->HandleMessage(window, message, wParam, lParam); }, 0);
+}
+
+LRESULT TfrmMain::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        OnCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+        return 0;
+    case WM_ACTIVATE:
+        OnActivate(LOWORD(wParam) != WA_INACTIVE);
+        return 0;
+    case GetDpiScaledSizeMessage:
+        *reinterpret_cast<SIZE*>(lParam) = WindowSizeAt(LOWORD(wParam));
+        return TRUE;
+    case DpiChangedMessage:
+        OnDpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_NCDESTROY:
+        // Windows has destroyed the window (closed by the user): nothing is left to destroy.
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        (void)window_.release();
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void TfrmMain::OnCommand(HWND control, int notification)
+{
+    if (control == bbClear && notification == BN_CLICKED) RunHandler([this] { bbClearClick(); });
+}
+
+// The focus comes back to the control that had it, and at first to the first in tab order.
+void TfrmMain::OnActivate(bool active)
+{
+    if (!active) {
+        const HWND focus = GetFocus();
+        focusedControl_ = focus && IsChild(handle_, focus) ? focus : nullptr;
+        return;
+    }
+    SetFocus(CanTakeFocus(focusedControl_) ? focusedControl_ : FirstFocusableControl());
+}
+
+void TfrmMain::OnDpiChanged(UINT dpi, const RECT& suggested)
+{
+    ApplyDesign(dpi);
+    const SIZE size = WindowSizeAt(dpi);
+    SetWindowPos(handle_, nullptr, suggested.left, suggested.top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// ---- keyboard
+
+HWND TfrmMain::FirstFocusableControl() const
+{
+    for (const ControlDesign& design : MainControls) {
+        const HWND control = GetDlgItem(handle_, design.id);
+        if (design.tabStop && CanTakeFocus(control)) return control;
+    }
+    return handle_;
+}
+
+void TfrmMain::FocusNextControl(bool backwards)
+{
+    std::array<HWND, MainControls.size()> order{};
+    int count = 0;
+    int current = -1;
+    const HWND focus = GetFocus();
+    for (const ControlDesign& design : MainControls) {
+        if (!design.tabStop) continue;
+        const HWND control = GetDlgItem(handle_, design.id);
+        if (control == focus) current = count;
+        order[static_cast<std::size_t>(count++)] = control;
+    }
+    const int step = backwards ? count - 1 : 1;
+    int index = current < 0 ? (backwards ? 0 : count - 1) : current;
+    for (int tried = 0; tried < count; ++tried) {
+        index = (index + step) % count;
+        if (CanTakeFocus(order[static_cast<std::size_t>(index)])) {
+            SetFocus(order[static_cast<std::size_t>(index)]);
+            return;
+        }
+    }
+}
+
+bool TfrmMain::HandleDialogKey(const MSG& message)
+{
+    if (message.message != WM_KEYDOWN) return false;
+    if (message.hwnd != handle_ && !IsChild(handle_, message.hwnd)) return false;
+    if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
+    if (message.wParam == VK_TAB) {
+        FocusNextControl(GetKeyState(VK_SHIFT) < 0);
+        return true;
+    }
+    const HWND focus = GetFocus();
+    if (message.wParam == VK_RETURN && (focus == bbClear || focus == Button1)) {
+        SendMessageW(focus, BM_CLICK, 0, 0);
+        return true;
+    }
+    return false;
+}
+
+// ---- what the Unpack command sees of the window
+
+std::filesystem::path TfrmMain::ArchivePath() { return std::filesystem::path(eRootfs->Text()); }
+
+void TfrmMain::SetUnpackCaption(const char* caption) { SetWindowTextW(bbClear, Utf8ToUtf16(caption).c_str()); }
+
+void TfrmMain::SetUnpackEnabled(bool enabled) { EnableWindow(bbClear, enabled ? TRUE : FALSE); }
+
+void TfrmMain::ShowMessage(const char* text, const char* caption, MessageIcon icon)
+{
+    const UINT flags = icon == MessageIcon::Error ? MB_ICONERROR : MB_ICONINFORMATION;
+    MessageBoxW(handle_, Utf8ToUtf16(text).c_str(), Utf8ToUtf16(caption).c_str(), flags);
+}
+
+void TfrmMain::OpenFileManager(const std::filesystem::path& image) { StartFileManager(image); }

@@ -1,0 +1,74 @@
+#pragma once
+// The main window frmMain of class TfrmMain: the path edit eRootfs with its open dialog OD,
+// the Unpack button bbClear, the always disabled Pack button Button1 and the labels Label1
+// and Label2, laid out from the design in MainDesign.h and scaled to the monitor's resolution.
+
+#include <windows.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/Application.h"
+#include "app/ButtonEdit.h"
+#include "app/Handles.h"
+#include "app/OpenDialog.h"
+#include "app/UnpackCommand.h"
+
+class TfrmMain final : public MainWindow, private UnpackView {
+public:
+    // Creates the window and its controls (hidden), then runs FormCreate.
+    explicit TfrmMain(TApplication& application);
+    ~TfrmMain() override;
+    TfrmMain(const TfrmMain&) = delete;
+    TfrmMain& operator=(const TfrmMain&) = delete;
+
+    HWND Handle() const override { return handle_; }
+    // Centred on the screen, at each start.
+    void Show() override;
+    // Tab and Shift+Tab move through the controls in tab order; Enter presses a focused button.
+    bool HandleDialogKey(const MSG& message) override;
+
+private:
+    // The window's event handlers.
+    void FormCreate();
+    void bbClearClick();
+    void eRootfsButtonClick();
+
+    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void OnCommand(HWND control, int notification);
+    void OnActivate(bool active);
+    void OnDpiChanged(UINT dpi, const RECT& suggested);
+    SIZE WindowSizeAt(UINT dpi) const;
+
+    void CreateControls();
+    // The font and every control's place and size at that resolution.
+    void ApplyDesign(UINT dpi);
+    void FocusNextControl(bool backwards);
+    HWND FirstFocusableControl() const;
+
+    // What the Unpack command reads and changes.
+    std::filesystem::path ArchivePath() override;
+    void SetUnpackCaption(const char* caption) override;
+    void SetUnpackEnabled(bool enabled) override;
+    void ShowMessage(const char* text, const char* caption, MessageIcon icon) override;
+    void OpenFileManager(const std::filesystem::path& image) override;
+
+    TApplication& application_;
+    HWND handle_ = nullptr;
+    UniqueWindow window_;
+    UniqueFont font_;
+
+    // The controls; their windows belong to the main window.
+    std::unique_ptr<TRzButtonEdit> eRootfs;
+    HWND bbClear = nullptr;
+    HWND Button1 = nullptr;
+    HWND Label1 = nullptr;
+    HWND Label2 = nullptr;
+    TOpenDialog OD;
+
+    // The folder of the running executable, where root.img is written.
+    std::filesystem::path ProgramDir;
+    // The control that had the focus when the window was last deactivated.
+    HWND focusedControl_ = nullptr;
+};
