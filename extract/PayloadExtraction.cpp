@@ -60,6 +60,11 @@ void ExtractRootImage(const std::filesystem::path& archivePath, std::int64_t off
                       const std::filesystem::path& imagePath)
 {
     TFileStream archive(archivePath, FileMode::OpenReadShareRead);
+    ExtractRootImage(archive, offset, count, imagePath);
+}
+
+void ExtractRootImage(TStream& archive, std::int64_t offset, std::int64_t count, const std::filesystem::path& imagePath)
+{
     CheckPayloadBounds(archive.Size(), offset, count);
     TStreamSlice payload(archive, count == 0 ? 0 : offset, count);
     WriteRootImage(payload, imagePath);

@@ -26,3 +26,6 @@ void DecodePayload(TStream& source, TStream& target);
 // has been decoded, so a damaged archive is reported as damaged first).
 void ExtractRootImage(const std::filesystem::path& archivePath, std::int64_t offset, std::int64_t count,
                       const std::filesystem::path& imagePath);
+
+// The same for an archive that is open already, read from the stream's bytes.
+void ExtractRootImage(TStream& archive, std::int64_t offset, std::int64_t count, const std::filesystem::path& imagePath);

@@ -1,0 +1,275 @@
+// Real faults during an extraction: a full disk, a folder that takes no file, an image held
+// open by another process, an archive that vanishes or shrinks, and reads that fail half-way.
+// Each must end in the error the user sees, with the earlier root.img byte for byte as it was
+// and no temporary file left beside it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
+#include "extract/PayloadExtraction.h"
+#include "extract/RootArchive.h"
+#include "streams/Exception.h"
+#include "streams/MemoryStream.h"
+#include "streams/SystemText.h"
+#include "support/Gzip.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <memory>
+#include <stdexcept>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const Bytes previousImage = BytesOf("previous image");
+
+// The message of the error that extract raises, or "" when it raises none.
+std::string ErrorOf(const std::function<void()>& extract)
+{
+    try {
+        extract();
+    } catch (const Exception& error) {
+        return error.what();
+    }
+    return "";
+}
+
+std::vector<std::string> NamesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The earlier root.img is untouched and nothing else was left in its folder.
+void ExpectPreviousImageAlone(const fs::path& folder)
+{
+    EXPECT_EQ(ReadFile(folder / "root.img"), previousImage);
+    EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"root.img"});
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+
+// The small file systems that the fault-mounts fixture provides, or nothing where it could not
+// mount them (not root). Windows sees them through Wine's drive Z:, the Unix root.
+std::optional<fs::path> FaultMounts()
+{
+    const char* root = std::getenv("KESTRIX_FAULT_MOUNTS");
+    if (!root) return std::nullopt;
+#ifdef _WIN32
+    std::string path = std::string("Z:") + root;
+    std::replace(path.begin(), path.end(), '/', '\\');
+#else
+    const std::string path = root;
+#endif
+    if (!fs::exists(fs::path(path) / "mounted")) return std::nullopt;
+    return fs::path(path);
+}
+
+// An archive whose reads fail once `limit` bytes of it have been read: by raising the read
+// error, as a failing device does, or by ending early, as a file cut short while it is read.
+class TFailingArchive : public TMemoryStream {
+public:
+    enum class How { Raise, End };
+    TFailingArchive(::Bytes bytes, std::int64_t limit, How how) : TMemoryStream(std::move(bytes)), limit_(limit), how_(how) {}
+
+    std::size_t Read(void* buffer, std::size_t count) override
+    {
+        const std::int64_t room = limit_ - Position();
+        if (room <= 0) {
+            if (how_ == How::Raise) throw EReadError();
+            return 0;
+        }
+        return TMemoryStream::Read(buffer, std::min(count, static_cast<std::size_t>(room)));
+    }
+
+private:
+    std::int64_t limit_;
+    How how_;
+};
+
+}  // namespace
+
+TEST(Faults, AReadThatFailsHalfWayIsTheReadError)
+{
+    const Bytes data = NoiseBytes(100000, 21);
+    const std::pair<const char*, Bytes> payloads[] = {{"gzip", Gzip(data)}, {"raw", data}};
+    for (const auto& [kind, payload] : payloads) {
+        for (std::int64_t failAfter : {0, 1, 2, 3, 32767, 32768, 32769, 65536, 65537}) {
+            for (auto how : {TFailingArchive::How::Raise, TFailingArchive::How::End}) {
+                SCOPED_TRACE(std::string(kind) + " payload, read fails after " + std::to_string(failAfter) +
+                             (how == TFailingArchive::How::Raise ? " bytes, raising" : " bytes, ending early"));
+                ScratchDir dir;
+                WriteFile(dir / "root.img", previousImage);
+                TFailingArchive archive(RootArchive(payload), 512 + failAfter, how);
+                const auto count = static_cast<std::int64_t>(payload.size());
+                EXPECT_EQ(ErrorOf([&] { ExtractRootImage(archive, 512, count, dir / "root.img"); }), "Stream read error");
+                ExpectPreviousImageAlone(dir.Path());
+            }
+        }
+    }
+}
+
+TEST(Faults, AnArchiveThatVanishesOrShrinksAfterTheSizeProbe)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&, std::uintmax_t)> change;
+        bool vanishes;
+    };
+    const Case cases[] = {
+        {"removed", [](const fs::path& archive, std::uintmax_t) { fs::remove(archive); }, true},
+        {"cut to its header", [](const fs::path& archive, std::uintmax_t) { fs::resize_file(archive, 512); }, false},
+        {"one byte shorter", [](const fs::path& archive, std::uintmax_t size) { fs::resize_file(archive, size - 1); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const fs::path archive = dir / "root.gz";
+        const fs::path imageFolder = dir / "out";
+        fs::create_directory(imageFolder);
+        WriteFile(imageFolder / "root.img", previousImage);
+        WriteFile(archive, RootArchive(Gzip(NoiseBytes(100000, 22))));
+
+        const std::int64_t size = ReadFileSize(archive);
+        c.change(archive, static_cast<std::uintmax_t>(size));
+        const std::string message = ErrorOf([&] { ExtractRootImage(archive, 512, size - 512, imageFolder / "root.img"); });
+
+        if (c.vanishes)
+            EXPECT_TRUE(StartsWith(message, "Cannot open file \"" + FullPathText(archive) + "\". ")) << message;
+        else
+            EXPECT_EQ(message, "Stream read error");
+        ExpectPreviousImageAlone(imageFolder);
+    }
+}
+
+TEST(Faults, AFullDiskIsTheWriteError)
+{
+    const std::optional<fs::path> mounts = FaultMounts();
+    if (!mounts) GTEST_SKIP() << "needs the 1 MiB file system of the fault-mounts fixture (run as root)";
+    const fs::path imageFolder = *mounts / "small";
+    const std::pair<const char*, Bytes> payloads[] = {
+        {"gzip", Gzip(Bytes(4 << 20, 'z'))},  // a tiny archive, an image four times the disk
+        {"raw", NoiseBytes(2 << 20, 23)},
+    };
+    for (const auto& [kind, payload] : payloads) {
+        SCOPED_TRACE(kind);
+        ScratchDir dir;
+        WriteFile(dir / "root.gz", RootArchive(payload));
+        WriteFile(imageFolder / "root.img", previousImage);
+
+        const std::int64_t size = ReadFileSize(dir / "root.gz");
+        EXPECT_EQ(ErrorOf([&] { ExtractRootImage(dir / "root.gz", 512, size - 512, imageFolder / "root.img"); }),
+                  "Stream write error");
+        ExpectPreviousImageAlone(imageFolder);
+        fs::remove(imageFolder / "root.img");
+    }
+}
+
+TEST(Faults, AFolderThatTakesNoFileIsTheFileCreateError)
+{
+    const std::optional<fs::path> mounts = FaultMounts();
+    if (!mounts) GTEST_SKIP() << "needs the read-only file system of the fault-mounts fixture (run as root)";
+    const fs::path imageFolder = *mounts / "readonly";  // holds root.img, "previous image"
+    ScratchDir dir;
+    WriteFile(dir / "root.gz", RootArchive(Gzip(BytesOf("new image"))));
+
+    const std::int64_t size = ReadFileSize(dir / "root.gz");
+    const std::string message = ErrorOf([&] { ExtractRootImage(dir / "root.gz", 512, size - 512, imageFolder / "root.img"); });
+    const std::string prefix = "Cannot create file \"" + FullPathText(imageFolder / "root.img") + "\". ";
+    EXPECT_TRUE(StartsWith(message, prefix)) << message;
+    EXPECT_GT(message.size(), prefix.size()) << "the system's reason is missing";
+    ExpectPreviousImageAlone(imageFolder);
+}
+
+#ifdef _WIN32
+namespace {
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using THandle = std::unique_ptr<void, HandleCloser>;
+
+// A second process that holds a file open without sharing, from construction to destruction.
+class THeldFile {
+public:
+    explicit THeldFile(const fs::path& path)
+    {
+        SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+        HANDLE childIn = nullptr, toChild = nullptr, fromChild = nullptr, childOut = nullptr;
+        if (!CreatePipe(&childIn, &toChild, &inheritable, 0)) throw std::runtime_error("CreatePipe");
+        THandle childInOwner(childIn);
+        toChild_.reset(toChild);
+        if (!CreatePipe(&fromChild, &childOut, &inheritable, 0)) throw std::runtime_error("CreatePipe");
+        THandle childOutOwner(childOut);
+        fromChild_.reset(fromChild);
+        SetHandleInformation(toChild, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(fromChild, HANDLE_FLAG_INHERIT, 0);
+
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = childIn;
+        startup.hStdOutput = childOut;
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        std::wstring commandLine = L"\"" + HelperPath().wstring() + L"\" \"" + path.wstring() + L"\"";
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+            throw std::runtime_error("cannot start hold_file.exe");
+        process_.reset(process.hProcess);
+        CloseHandle(process.hThread);
+        childOutOwner.reset();  // so that a helper that dies ends the read below
+
+        char ready[6];
+        DWORD got = 0;
+        if (!ReadFile(fromChild, ready, sizeof ready, &got, nullptr) || got != sizeof ready)
+            throw std::runtime_error("hold_file.exe could not open the file");
+    }
+    ~THeldFile()
+    {
+        toChild_.reset();  // the helper's input ends: it closes the file and exits
+        WaitForSingleObject(process_.get(), 30000);
+    }
+
+private:
+    static fs::path HelperPath()
+    {
+        wchar_t own[MAX_PATH];
+        GetModuleFileNameW(nullptr, own, MAX_PATH);
+        return fs::path(own).parent_path() / L"hold_file.exe";
+    }
+    THandle toChild_;
+    THandle fromChild_;
+    THandle process_;
+};
+
+}  // namespace
+
+TEST(Faults, AnImageHeldOpenByAnotherProcessIsTheFileCreateError)
+{
+    ScratchDir dir;
+    const fs::path imageFolder = dir / "out";
+    fs::create_directory(imageFolder);
+    WriteFile(imageFolder / "root.img", previousImage);
+    WriteFile(dir / "root.gz", RootArchive(Gzip(NoiseBytes(100000, 24))));
+    const std::int64_t size = ReadFileSize(dir / "root.gz");
+
+    std::string message;
+    {
+        THeldFile held(imageFolder / "root.img");
+        message = ErrorOf([&] { ExtractRootImage(dir / "root.gz", 512, size - 512, imageFolder / "root.img"); });
+    }
+    const std::string prefix = "Cannot create file \"" + FullPathText(imageFolder / "root.img") + "\". ";
+    EXPECT_TRUE(StartsWith(message, prefix)) << message;
+    EXPECT_GT(message.size(), prefix.size()) << "the system's reason is missing";
+    ExpectPreviousImageAlone(imageFolder);
+}
+#endif
