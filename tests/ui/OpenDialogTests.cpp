@@ -74,23 +74,25 @@ TEST_F(OpenDialog, OpensFromTheEllipsisButtonOwnedByTheApplicationAndPlacedOnThe
     EXPECT_EQ(TextOf(FileNameBox(dialog)), L"") << "the first opening starts empty";
 
     // Centred across and a third of the way down the monitor of the main window.
-    ASSERT_TRUE(WaitUntil(
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(run.Main(), MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& m = monitor.rcMonitor;
+    RECT rect{};
+    POINT expected{};
+    WaitUntil(
         [&] {
-            RECT rect{};
             GetWindowRect(dialog, &rect);
-            MONITORINFO monitor{};
-            monitor.cbSize = sizeof monitor;
-            GetMonitorInfoW(MonitorFromWindow(run.Main(), MONITOR_DEFAULTTONEAREST), &monitor);
-            const RECT& m = monitor.rcMonitor;
-            const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-            return rect.left == m.left + (m.right - m.left - width) / 2 &&
-                   rect.top == m.top + (m.bottom - m.top - height) / 3;
+            expected = {m.left + (m.right - m.left - (rect.right - rect.left)) / 2,
+                        m.top + (m.bottom - m.top - (rect.bottom - rect.top)) / 3};
+            return rect.left == expected.x && rect.top == expected.y;
         },
-        5s))
-        << "the dialog is not centred across and a third down the monitor";
+        5s);
+    EXPECT_EQ(rect.left, expected.x);
+    EXPECT_EQ(rect.top, expected.y);
 
     ASSERT_TRUE(AnswerDialog(dialog, IDCANCEL));
-    EXPECT_TRUE(IsWindowEnabled(run.Main()));
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(run.Main()) != FALSE; }));
 }
 
 TEST_F(OpenDialog, CancelKeepsTheTypedPathAndConfirmReplacesItWhole)

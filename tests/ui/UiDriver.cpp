@@ -291,12 +291,28 @@ void PressKey(WORD virtualKey, std::initializer_list<WORD> modifiers)
 
 void ClickAt(POINT screenPoint)
 {
+    // Move first and let the pointer arrive, so the press lands on the window under it.
     SetCursorPos(screenPoint.x, screenPoint.y);
-    INPUT inputs[2]{};
-    inputs[0].type = inputs[1].type = INPUT_MOUSE;
-    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, inputs, sizeof(INPUT));
+    WaitUntil(
+        [&] {
+            POINT at{};
+            GetCursorPos(&at);
+            return at.x == screenPoint.x && at.y == screenPoint.y;
+        },
+        2s);
+    std::this_thread::sleep_for(100ms);
+    INPUT inputs[3]{};
+    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN), height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    for (auto& input : inputs) {
+        input.type = INPUT_MOUSE;
+        input.mi.dx = MulDiv(screenPoint.x - left, 65535, width - 1);
+        input.mi.dy = MulDiv(screenPoint.y - top, 65535, height - 1);
+    }
+    inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+    inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+    SendInput(3, inputs, sizeof(INPUT));
 }
 
 std::vector<PROCESSENTRY32W> ChildProcesses(DWORD parentId)
