@@ -59,9 +59,20 @@ protected:
         return found;
     }
 
+    // A file-manager window showing the program's folder (where root.img is selected).
+    bool FileManagerShowsTheFolder() const
+    {
+        const std::wstring folder = run.Folder().Path().filename().wstring();
+        for (const auto& manager : FileManagers())
+            for (HWND window : TopWindowsOf(manager.th32ProcessID))
+                if (IsWindowVisible(window) && TitleOf(window) == folder) return true;
+        return false;
+    }
+
     // A successful run: the success box, then the file manager once the box is closed.
     void ExpectSuccess()
     {
+        const std::size_t managersBefore = FileManagers().size();
         const MessageBoxView box = UnpackAndTakeBox();
         EXPECT_EQ(box.caption, Wide(Texts::SuccessCaption));
         EXPECT_EQ(box.text, Wide(Texts::SuccessText));
@@ -73,7 +84,7 @@ protected:
         EXPECT_EQ(TitleOf(Unpack()), Wide(Texts::UnpackCaption));
         EXPECT_TRUE(std::filesystem::exists(run.Image()));
 
-        const std::size_t managersBefore = FileManagers().size();
+        EXPECT_EQ(FileManagers().size(), managersBefore) << "the file manager started before the box was closed";
         ASSERT_TRUE(AnswerDialog(box.window));
         EXPECT_TRUE(WaitUntil([&] { return FileManagers().size() > managersBefore; }))
             << "no file manager started after the success box";
@@ -159,8 +170,7 @@ TEST_F(UnpackFlow, ArchiveShorterThanItsHeaderShowsTheReadErrorAndRestoresTheBut
 }
 
 // A valid gzip archive, large enough that the busy state can be seen while it is inflated;
-// then a second unpack (plain payload) replaces the image, and the 512-byte archive gives a
-// copy of itself.
+// then a second unpack (plain payload) replaces the image.
 TEST_F(UnpackFlow, ValidArchivesBecomeTheRootImageAndOpenTheFileManager)
 {
     Bytes payload(96u << 20, 0);
@@ -184,9 +194,11 @@ TEST_F(UnpackFlow, ValidArchivesBecomeTheRootImageAndOpenTheFileManager)
     ASSERT_TRUE(box);
     EXPECT_EQ(box->caption, Wide(Texts::SuccessCaption));
     EXPECT_EQ(box->owner, run.Main());
+    EXPECT_TRUE(FileManagers().empty()) << "the file manager started before the box was closed";
     ASSERT_TRUE(AnswerDialog(box->window));
     EXPECT_TRUE(ReadFile(run.Image()) == payload) << "root.img is not the inflated payload";
-    EXPECT_TRUE(WaitUntil([&] { return !FileManagers().empty(); })) << "no file manager started";
+    EXPECT_TRUE(WaitUntil([&] { return FileManagerShowsTheFolder(); }))
+        << "no file manager opened on the program's folder";
 
     // Again, from the done state: a plain payload is copied and replaces the image.
     const Bytes plain = BytesOf("plain image, not gzip");
