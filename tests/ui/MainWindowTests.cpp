@@ -144,7 +144,9 @@ TEST(MainWindow, EnterAndSpaceOnTheUnpackButtonRunTheCommand)
     for (WORD key : {WORD(VK_RETURN), WORD(VK_SPACE)}) {
         SCOPED_TRACE(key);
         ASSERT_TRUE(Activate(run.Main()));
-        ASSERT_EQ(FocusOf(run.Main()), run.Control(ControlIds::bbClear));
+        // After a message box the focus comes back to the button once the window is active again.
+        ASSERT_TRUE(WaitUntil([&] { return FocusOf(run.Main()) == run.Control(ControlIds::bbClear); }, 5s))
+            << "the focus is on a " << Narrow(ClassOf(FocusOf(run.Main())));
         PressKey(key);
         const auto box = WaitForMessageBox(run.ProcessId());
         ASSERT_TRUE(box) << "no error box";
@@ -184,7 +186,8 @@ TEST(MainWindow, KeysInThePathEdit)
     for (const auto& key : cases) {
         SCOPED_TRACE(key.name);
         ASSERT_TRUE(Activate(run.Main()));
-        ASSERT_EQ(FocusOf(run.Main()), edit);
+        ASSERT_TRUE(WaitUntil([&] { return FocusOf(run.Main()) == edit; }, 5s))
+            << "the focus is on a " << Narrow(ClassOf(FocusOf(run.Main())));
         PressKey(key.key, key.modifiers);
         HWND dialog = WaitForTopWindow(run.ProcessId(), L"#32770", nullptr, key.opensDialog ? WindowWait : QuietWait);
         EXPECT_EQ(dialog != nullptr, key.opensDialog);
