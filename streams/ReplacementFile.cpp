@@ -7,6 +7,9 @@
 
 namespace {
 
+// Large enough that the system sees few writes, small enough to keep memory flat.
+constexpr std::size_t writeBufferSize = 256 * 1024;
+
 std::filesystem::path TemporaryName(const std::filesystem::path& target, unsigned attempt)
 {
     std::filesystem::path name = target;
@@ -34,17 +37,26 @@ TReplacementFile::TReplacementFile(std::filesystem::path target) : target_(std::
                 throw FileCreateError(target_, error.SystemError());
         }
     }
+    try {
+        buffer_ = std::make_unique<TWriteBuffer>(*stream_, writeBufferSize);
+    } catch (...) {
+        stream_.reset();
+        RemoveFileQuietly(temporary_);
+        throw;
+    }
 }
 
 TReplacementFile::~TReplacementFile()
 {
     if (committed_) return;
+    buffer_.reset();  // what it still holds is dropped with the rest
     stream_.reset();
     RemoveFileQuietly(temporary_);
 }
 
 void TReplacementFile::Commit()
 {
+    buffer_->Flush();
     stream_->Close();
     MoveFileOver(temporary_, target_);
     committed_ = true;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "FileStream.h"
+#include "WriteBuffer.h"
 
 class TReplacementFile {
 public:
@@ -17,7 +18,8 @@ public:
     TReplacementFile(const TReplacementFile&) = delete;
     TReplacementFile& operator=(const TReplacementFile&) = delete;
 
-    TStream& Stream() { return *stream_; }
+    // The new content goes here, gathered into large writes (see TWriteBuffer).
+    TStream& Stream() { return *buffer_; }
 
     // Closes the temporary file and moves it over the target. Raises the write error when
     // the data could not be stored, the file-create error naming the target when the target
@@ -28,5 +30,6 @@ private:
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     std::unique_ptr<TFileStream> stream_;
+    std::unique_ptr<TWriteBuffer> buffer_;
     bool committed_ = false;
 };
