@@ -294,9 +294,19 @@ bool TfrmMain::HandleDialogKey(const MSG& message)
 
 std::filesystem::path TfrmMain::ArchivePath() { return std::filesystem::path(eRootfs->Text()); }
 
-void TfrmMain::SetUnpackCaption(const char* caption) { SetWindowTextW(bbClear, Utf8ToUtf16(caption).c_str()); }
+// The command does not let messages through while it extracts, so the button is painted at
+// once: the user sees it busy while the image is written.
+void TfrmMain::SetUnpackCaption(const char* caption)
+{
+    SetWindowTextW(bbClear, Utf8ToUtf16(caption).c_str());
+    UpdateWindow(bbClear);
+}
 
-void TfrmMain::SetUnpackEnabled(bool enabled) { EnableWindow(bbClear, enabled ? TRUE : FALSE); }
+void TfrmMain::SetUnpackEnabled(bool enabled)
+{
+    EnableWindow(bbClear, enabled ? TRUE : FALSE);
+    UpdateWindow(bbClear);
+}
 
 void TfrmMain::ShowMessage(const char* text, const char* caption, MessageIcon icon)
 {
