@@ -240,6 +240,13 @@ std::optional<MessageBoxView> WaitForMessageBox(DWORD processId, Duration timeou
     return view;
 }
 
+bool IsAbove(HWND window, HWND other)
+{
+    for (HWND next = GetWindow(window, GW_HWNDNEXT); next; next = GetWindow(next, GW_HWNDNEXT))
+        if (next == other) return true;
+    return false;
+}
+
 bool AnswerDialog(HWND dialog, int buttonId)
 {
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, buttonId)));
@@ -327,10 +334,10 @@ std::vector<PROCESSENTRY32W> ChildProcesses(DWORD parentId)
     return children;
 }
 
-std::filesystem::path UnpackExe()
+std::filesystem::path PathFromEnvironment(const char* name)
 {
-    const char* configured = std::getenv("UNPACK_EXE");
-    if (!configured || !*configured) throw std::runtime_error("UNPACK_EXE names no program");
+    const char* configured = std::getenv(name);
+    if (!configured || !*configured) throw std::runtime_error(std::string(name) + " is not set");
     std::wstring path = Wide(configured);
     if (path.starts_with(L"/")) {
         std::replace(path.begin(), path.end(), L'/', L'\\');
@@ -338,6 +345,8 @@ std::filesystem::path UnpackExe()
     }
     return path;
 }
+
+std::filesystem::path UnpackExe() { return PathFromEnvironment("UNPACK_EXE"); }
 
 namespace {
 

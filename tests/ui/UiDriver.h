@@ -77,6 +77,8 @@ struct MessageBoxView {
 // The message box the process shows, if one comes in time. Open dialogs of the program that
 // are not message boxes (the file dialog) are not taken for one.
 std::optional<MessageBoxView> WaitForMessageBox(DWORD processId, Duration timeout = WindowWait);
+// Whether a top-level window lies above another in the z-order (nearer the user).
+bool IsAbove(HWND window, HWND other);
 // Presses a dialog's button (IDOK by default) and waits until the dialog is gone.
 bool AnswerDialog(HWND dialog, int buttonId = IDOK);
 
@@ -92,7 +94,9 @@ void ClickAt(POINT screenPoint);
 // The processes whose parent is the given process.
 std::vector<PROCESSENTRY32W> ChildProcesses(DWORD parentId);
 
-// The unpack.exe under test, from UNPACK_EXE (a Unix path is taken to be on drive Z:).
+// A path from an environment variable; a Unix path is taken to be on drive Z:.
+std::filesystem::path PathFromEnvironment(const char* name);
+// The unpack.exe under test, from UNPACK_EXE.
 std::filesystem::path UnpackExe();
 
 // One run of unpack.exe: a copy of the program in a scratch folder of its own (so its root

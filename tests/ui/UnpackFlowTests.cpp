@@ -48,6 +48,8 @@ protected:
         EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"OK"});
         EXPECT_EQ(box.icon, IDI_ERROR);
         EXPECT_FALSE(IsWindowEnabled(run.Main())) << "the box is modal";
+        EXPECT_TRUE(WaitUntil([&] { return IsAbove(box.window, run.Main()); }, 2s))
+            << "the error box lies behind the main window";
     }
 
     // File managers started by the program.
