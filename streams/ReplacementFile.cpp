@@ -7,8 +7,9 @@
 
 namespace {
 
-// Large enough that the system sees few writes, small enough to keep memory flat.
-constexpr std::size_t writeBufferSize = 256 * 1024;
+// Two of the inflater's pieces per write halves the system calls. Larger pieces measured
+// slower on images of gigabytes (more time in the kernel per byte), so it stays at that.
+constexpr std::size_t writeBufferSize = 64 * 1024;
 
 std::filesystem::path TemporaryName(const std::filesystem::path& target, unsigned attempt)
 {
