@@ -35,3 +35,20 @@ LRESULT RunWindowProcedure(Body&& body, LRESULT onError) noexcept
         return onError;
     }
 }
+
+// The window procedure of a window that belongs to an object: the object, given as the
+// creation parameter, is kept with the window at WM_NCCREATE, and from then on every message
+// goes to its handler through the boundary above. Messages before that (and after the
+// handler has cleared the link) get Windows' default handling.
+template <class Owner>
+LRESULT RouteToOwner(LRESULT (Owner::*handler)(HWND, UINT, WPARAM, LPARAM), HWND window, UINT message, WPARAM wParam,
+                     LPARAM lParam) noexcept
+{
+    if (message == WM_NCCREATE) {
+        const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+    }
+    auto* owner = reinterpret_cast<Owner*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!owner) return DefWindowProcW(window, message, wParam, lParam);
+    return RunWindowProcedure([&] { return (owner->*handler)(window, message, wParam, lParam); }, 0);
+}

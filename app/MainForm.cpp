@@ -179,19 +179,16 @@ void TfrmMain::eRootfsButtonClick()
 
 LRESULT CALLBACK TfrmMain::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<TfrmMain*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->handle_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<TfrmMain*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!self) return DefWindowProcW(window, message, wParam, lParam);
-    return RunWindowProcedure([&] { return self->HandleMessage(window, message, wParam, lParam); }, 0);
+    return RouteToOwner(&TfrmMain::HandleMessage, window, message, wParam, lParam);
 }
 
 LRESULT TfrmMain::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case WM_NCCREATE:
+        // The first message the window passes on: the handle is known before CreateWindowExW returns.
+        handle_ = window;
+        break;
     case WM_COMMAND:
         OnCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
         return 0;
