@@ -3,17 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "cli/CommandLine.h"
+#include "streams/SystemText.h"
 #include "support/Gzip.h"
-
-namespace {
-
-std::string Utf8(const std::filesystem::path& path)
-{
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-}  // namespace
 
 TEST(CommandLine, UsageErrorsExitWithTwo)
 {
@@ -41,7 +32,7 @@ TEST(CommandLine, UnpacksSilentlyIntoOutput)
 {
     ScratchDir dir;
     WriteFile(dir / "根.gz", RootArchive(Gzip(BytesOf("image bytes"))));
-    const CommandResult result = RunCommandLine({"-o", Utf8(dir / "输出.img"), Utf8(dir / "根.gz")});
+    const CommandResult result = RunCommandLine({"-o", PathToUtf8(dir / "输出.img"), PathToUtf8(dir / "根.gz")});
     EXPECT_EQ(result.exitCode, ExitSuccess) << result.err;
     EXPECT_TRUE(result.out.empty());
     EXPECT_TRUE(result.err.empty());
@@ -74,12 +65,12 @@ TEST(CommandLine, FailuresPrintTheMessageAndExitWithOne)
         {"damaged.gz", "Data error\n"},
     };
     for (const auto& [archive, message] : cases) {
-        const CommandResult result = RunCommandLine({"-o", Utf8(dir / "root.img"), Utf8(dir / archive)});
+        const CommandResult result = RunCommandLine({"-o", PathToUtf8(dir / "root.img"), PathToUtf8(dir / archive)});
         EXPECT_EQ(result.exitCode, ExitFailure);
         EXPECT_EQ(result.err, message);
         EXPECT_EQ(ReadFile(dir / "root.img"), BytesOf("kept"));
     }
-    const CommandResult missing = RunCommandLine({Utf8(dir / "missing.gz")});
+    const CommandResult missing = RunCommandLine({PathToUtf8(dir / "missing.gz")});
     EXPECT_EQ(missing.exitCode, ExitFailure);
     EXPECT_EQ(missing.err.rfind("Cannot open file \"", 0), 0u) << missing.err;
 }

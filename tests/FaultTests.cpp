@@ -41,19 +41,11 @@ std::string ErrorOf(const std::function<void()>& extract)
     return "";
 }
 
-std::vector<std::string> NamesIn(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The earlier root.img is untouched and nothing else was left in its folder.
 void ExpectPreviousImageAlone(const fs::path& folder)
 {
     EXPECT_EQ(ReadFile(folder / "root.img"), previousImage);
-    EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"root.img"});
+    EXPECT_EQ(FileNamesIn(folder), std::vector<std::string>{"root.img"});
 }
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }

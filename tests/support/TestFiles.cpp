@@ -31,10 +31,12 @@ ScratchDir::~ScratchDir()
     std::filesystem::remove_all(path_, ignored);
 }
 
-std::vector<std::string> ScratchDir::FileNames() const
+std::vector<std::string> ScratchDir::FileNames() const { return FileNamesIn(path_); }
+
+std::vector<std::string> FileNamesIn(const std::filesystem::path& folder)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::u8string name = entry.path().filename().u8string();
         names.emplace_back(name.begin(), name.end());
     }

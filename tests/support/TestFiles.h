@@ -26,6 +26,9 @@ private:
     std::filesystem::path path_;
 };
 
+// The names of the files in a folder, sorted.
+std::vector<std::string> FileNamesIn(const std::filesystem::path& folder);
+
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
 Bytes ReadFile(const std::filesystem::path& path);
 

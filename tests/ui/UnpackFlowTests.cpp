@@ -40,13 +40,21 @@ protected:
         return *box;
     }
 
+    // A box with its caption, text, owner and icon, and an OK button only.
+    static void ExpectBox(const MessageBoxView& box, const char* caption, const std::wstring& text, HWND owner,
+                          LPCWSTR icon)
+    {
+        EXPECT_EQ(box.caption, Wide(caption));
+        EXPECT_EQ(box.text, text);
+        EXPECT_EQ(box.owner, owner);
+        EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"OK"});
+        EXPECT_EQ(box.icon, icon);
+    }
+
     void ExpectErrorBox(const MessageBoxView& box, const std::wstring& text)
     {
-        EXPECT_EQ(box.caption, Wide(Texts::ApplicationTitle));
-        EXPECT_EQ(box.text, text);
-        EXPECT_EQ(box.owner, run.Application()) << "the error box belongs to the application window";
-        EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"OK"});
-        EXPECT_EQ(box.icon, IDI_ERROR);
+        SCOPED_TRACE("the error box belongs to the application window");
+        ExpectBox(box, Texts::ApplicationTitle, text, run.Application(), IDI_ERROR);
         EXPECT_FALSE(IsWindowEnabled(run.Main())) << "the box is modal";
         EXPECT_TRUE(WaitUntil([&] { return IsAbove(box.window, run.Main()); }, 2s))
             << "the error box lies behind the main window";
@@ -76,11 +84,7 @@ protected:
     {
         const std::size_t managersBefore = FileManagers().size();
         const MessageBoxView box = UnpackAndTakeBox();
-        EXPECT_EQ(box.caption, Wide(Texts::SuccessCaption));
-        EXPECT_EQ(box.text, Wide(Texts::SuccessText));
-        EXPECT_EQ(box.owner, run.Main());
-        EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"OK"});
-        EXPECT_EQ(box.icon, IDI_INFORMATION);
+        ExpectBox(box, Texts::SuccessCaption, Wide(Texts::SuccessText), run.Main(), IDI_INFORMATION);
         // The button is out of its busy state before the box shows.
         EXPECT_TRUE(IsWindowEnabled(Unpack()));
         EXPECT_EQ(TitleOf(Unpack()), Wide(Texts::UnpackCaption));
@@ -143,11 +147,7 @@ TEST_F(UnpackFlow, FileWithoutSignatureShowsTheFormatBoxAndChangesNothing)
         if (std::string(file.name) == "upper.gz") std::copy_n("JHLS", 4, bytes.begin());
         run.SetPath(Archive(file.name, bytes));
         const MessageBoxView box = UnpackAndTakeBox();
-        EXPECT_EQ(box.caption, Wide(Texts::FormatErrorCaption));
-        EXPECT_EQ(box.text, Wide(Texts::FormatErrorText));
-        EXPECT_EQ(box.owner, run.Main());
-        EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"OK"});
-        EXPECT_EQ(box.icon, IDI_ERROR);
+        ExpectBox(box, Texts::FormatErrorCaption, Wide(Texts::FormatErrorText), run.Main(), IDI_ERROR);
         EXPECT_EQ(TitleOf(Unpack()), Wide(Texts::UnpackCaption)) << "the button changed before the check";
         ASSERT_TRUE(AnswerDialog(box.window));
         ExpectIdle();
