@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "MonitoredStream.h"
 #include "inflate/InflateStream.h"
 #include "streams/Exception.h"
 #include "streams/FileStream.h"
@@ -27,7 +28,20 @@ void CheckPayloadBounds(std::int64_t archiveSize, std::int64_t offset, std::int6
     if (count > 0 && (offset < 0 || offset > archiveSize || count > archiveSize - offset)) throw EReadError();
 }
 
-void WriteRootImage(TStream& payload, const std::filesystem::path& imagePath)
+// Decodes the payload into the image, through the monitor's eyes when there is one.
+void DecodeMonitored(TStream& payload, TStream& image, TUnpackMonitor* monitor)
+{
+    if (!monitor) {
+        DecodePayload(payload, image);
+        return;
+    }
+    TProgressTracker tracker(*monitor, payload.Size());
+    TMonitoredStream monitoredPayload(payload, tracker, TMonitoredStream::Side::Payload);
+    TMonitoredStream monitoredImage(image, tracker, TMonitoredStream::Side::Image);
+    DecodePayload(monitoredPayload, monitoredImage);
+}
+
+void WriteRootImage(TStream& payload, const std::filesystem::path& imagePath, TUnpackMonitor* monitor)
 {
     std::unique_ptr<TReplacementFile> image;
     try {
@@ -36,10 +50,10 @@ void WriteRootImage(TStream& payload, const std::filesystem::path& imagePath)
         // The image's folder takes no file. A damaged archive is still reported as damaged
         // first: decode into nothing, and only then report the image that cannot be created.
         TNullStream nowhere;
-        DecodePayload(payload, nowhere);
+        DecodeMonitored(payload, nowhere, monitor);
         throw;
     }
-    DecodePayload(payload, image->Stream());
+    DecodeMonitored(payload, image->Stream(), monitor);
     image->Commit();
 }
 
@@ -57,15 +71,16 @@ void DecodePayload(TStream& source, TStream& target)
 }
 
 void ExtractRootImage(const std::filesystem::path& archivePath, std::int64_t offset, std::int64_t count,
-                      const std::filesystem::path& imagePath)
+                      const std::filesystem::path& imagePath, TUnpackMonitor* monitor)
 {
     TFileStream archive(archivePath, FileMode::OpenReadShareRead);
-    ExtractRootImage(archive, offset, count, imagePath);
+    ExtractRootImage(archive, offset, count, imagePath, monitor);
 }
 
-void ExtractRootImage(TStream& archive, std::int64_t offset, std::int64_t count, const std::filesystem::path& imagePath)
+void ExtractRootImage(TStream& archive, std::int64_t offset, std::int64_t count, const std::filesystem::path& imagePath,
+                      TUnpackMonitor* monitor)
 {
     CheckPayloadBounds(archive.Size(), offset, count);
     TStreamSlice payload(archive, count == 0 ? 0 : offset, count);
-    WriteRootImage(payload, imagePath);
+    WriteRootImage(payload, imagePath, monitor);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "UnpackMonitor.h"
 #include "streams/Stream.h"
 
 // The window-bits value for the payload: a 32 KiB window, gzip or zlib framing detected.
@@ -24,8 +25,10 @@ void DecodePayload(TStream& source, TStream& target);
 // Raises the file-open error (archive), the read error, EZDecompressionError, the write
 // error, or the file-create error naming imagePath (which comes only after the payload
 // has been decoded, so a damaged archive is reported as damaged first).
+// A monitor, when given, hears the progress and may stop the extraction (EUnpackCancelled).
 void ExtractRootImage(const std::filesystem::path& archivePath, std::int64_t offset, std::int64_t count,
-                      const std::filesystem::path& imagePath);
+                      const std::filesystem::path& imagePath, TUnpackMonitor* monitor = nullptr);
 
 // The same for an archive that is open already, read from the stream's bytes.
-void ExtractRootImage(TStream& archive, std::int64_t offset, std::int64_t count, const std::filesystem::path& imagePath);
+void ExtractRootImage(TStream& archive, std::int64_t offset, std::int64_t count, const std::filesystem::path& imagePath,
+                      TUnpackMonitor* monitor = nullptr);

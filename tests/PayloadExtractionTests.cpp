@@ -238,3 +238,57 @@ TEST(ExtractRootImage, OffsetsAndSizesPastTwoGibibytes)
     EXPECT_EQ(ReadFile(dir / "root.img"), (Bytes{0, 0, 0, 0, 't', 'a', 'i', 'l', '!'}));
     EXPECT_THROW(ExtractRootImage(dir / "big.gz", size - 9, 10, dir / "root.img"), EReadError);
 }
+
+namespace {
+
+// Records what an extraction reports, and asks it to stop once a given payload position
+// has been read.
+class RecordingMonitor : public TUnpackMonitor {
+public:
+    explicit RecordingMonitor(std::int64_t stopAfter = -1) : stopAfter_(stopAfter) {}
+    void Progress(const TUnpackProgress& progress) override
+    {
+        EXPECT_GE(progress.payloadRead, last.payloadRead);
+        EXPECT_GE(progress.imageWritten, last.imageWritten);
+        EXPECT_LE(progress.payloadRead, progress.payloadSize);
+        last = progress;
+        ++reports;
+    }
+    bool StopRequested() override { return stopAfter_ >= 0 && last.payloadRead >= stopAfter_; }
+
+    TUnpackProgress last;
+    int reports = 0;
+
+private:
+    std::int64_t stopAfter_;
+};
+
+}  // namespace
+
+TEST(ExtractRootImage, AMonitorSeesTheWholePayloadReadAndTheWholeImageWritten)
+{
+    const Bytes image = NoiseBytes(300000, 5);
+    for (const Bytes& payload : {Gzip(image), image}) {
+        ExtractionScene scene(RootArchive(payload));
+        RecordingMonitor monitor;
+        ExtractRootImage(scene.archive, 512, ReadFileSize(scene.archive) - 512, scene.image, &monitor);
+        EXPECT_EQ(ReadFile(scene.image), image);
+        EXPECT_EQ(monitor.last.payloadRead, static_cast<std::int64_t>(payload.size()));
+        EXPECT_EQ(monitor.last.payloadSize, static_cast<std::int64_t>(payload.size()));
+        EXPECT_EQ(monitor.last.imageWritten, static_cast<std::int64_t>(image.size()));
+        EXPECT_GT(monitor.reports, 2);
+    }
+}
+
+TEST(ExtractRootImage, AStopRequestEndsTheExtractionAndKeepsThePreviousImage)
+{
+    const Bytes image = NoiseBytes(400000, 9);
+    for (const Bytes& payload : {Gzip(image), image}) {
+        ExtractionScene scene(RootArchive(payload));
+        RecordingMonitor monitor(100000);
+        EXPECT_THROW(ExtractRootImage(scene.archive, 512, ReadFileSize(scene.archive) - 512, scene.image, &monitor),
+                     EUnpackCancelled);
+        EXPECT_LT(monitor.last.payloadRead, static_cast<std::int64_t>(payload.size()));
+        scene.ExpectPreviousImageKept();
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+// What the caller of an extraction may do while it runs: learn how far it has come, and ask
+// it to stop. Both ride on the payload's reads and the image's writes, so they work alike for
+// inflated and copied payloads, on whatever thread the extraction runs.
+
+#include <cstdint>
+
+#include "streams/Exception.h"
+
+// Raised inside an extraction that was asked to stop. It unwinds like every other failure:
+// the temporary file is removed and an earlier image stays exactly as it was.
+class EUnpackCancelled : public Exception {
+public:
+    EUnpackCancelled() : Exception("The unpack was cancelled") {}
+};
+
+struct TUnpackProgress {
+    std::int64_t payloadRead = 0;   // payload bytes read so far (the furthest point reached)
+    std::int64_t payloadSize = 0;   // the payload's whole size
+    std::int64_t imageWritten = 0;  // image bytes written so far
+};
+
+class TUnpackMonitor {
+public:
+    virtual ~TUnpackMonitor() = default;
+    // Called on the extracting thread after every read of the payload and every write of
+    // the image; cheap callers throttle what they show themselves.
+    virtual void Progress(const TUnpackProgress& progress) = 0;
+    // Polled on the extracting thread before every read and write; true stops the
+    // extraction with EUnpackCancelled. Must be safe to call while another thread asks.
+    virtual bool StopRequested() = 0;
+};
