@@ -16,3 +16,8 @@ bool IsAlreadyExistsError(int systemError);
 
 // A number that tells this process from others running at the same time.
 unsigned long CurrentProcessNumber();
+
+// Whether two paths name the same existing file, however they are spelled (another case, "..",
+// a link): the same device and file number, on Windows the same volume and file index.
+// False when either does not exist or cannot be examined.
+bool IsSameFile(const std::filesystem::path& first, const std::filesystem::path& second) noexcept;

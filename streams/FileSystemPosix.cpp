@@ -22,3 +22,11 @@ void RemoveFileQuietly(const std::filesystem::path& path) noexcept { ::unlink(pa
 bool IsAlreadyExistsError(int systemError) { return systemError == EEXIST; }
 
 unsigned long CurrentProcessNumber() { return static_cast<unsigned long>(::getpid()); }
+
+bool IsSameFile(const std::filesystem::path& first, const std::filesystem::path& second) noexcept
+{
+    struct stat a {};
+    struct stat b {};
+    if (::stat(first.c_str(), &a) != 0 || ::stat(second.c_str(), &b) != 0) return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}

@@ -22,3 +22,28 @@ bool IsAlreadyExistsError(int systemError)
 }
 
 unsigned long CurrentProcessNumber() { return GetCurrentProcessId(); }
+
+namespace {
+
+// The volume and index that tell a file from every other; nothing when it cannot be opened.
+// Opened for no access and shared with everyone, so that a file held open by anyone is seen.
+bool FileIdentity(const std::filesystem::path& path, BY_HANDLE_FILE_INFORMATION& info)
+{
+    const HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    return known;
+}
+
+}  // namespace
+
+bool IsSameFile(const std::filesystem::path& first, const std::filesystem::path& second) noexcept
+{
+    BY_HANDLE_FILE_INFORMATION a {};
+    BY_HANDLE_FILE_INFORMATION b {};
+    if (!FileIdentity(first, a) || !FileIdentity(second, b)) return false;
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}

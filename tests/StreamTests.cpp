@@ -4,6 +4,7 @@
 
 #include "streams/Exception.h"
 #include "streams/FileStream.h"
+#include "streams/FileSystem.h"
 #include "streams/MemoryStream.h"
 #include "streams/ReplacementFile.h"
 #include "streams/StreamSlice.h"
@@ -111,4 +112,28 @@ TEST(ReplacementFile, AnAbandonedReplacementLeavesTheTargetAndNoTemporaryFile)
     }
     EXPECT_EQ(ReadFile(dir / "root.img"), BytesOf("old"));
     EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"root.img"});
+}
+
+TEST(IsSameFile, KnowsAFileByItsIdentityNotItsSpelling)
+{
+    ScratchDir dir;
+    WriteFile(dir / "a.gz", BytesOf("a"));
+    WriteFile(dir / "b.gz", BytesOf("a"));
+    std::filesystem::create_directory(dir / "sub");
+    const std::filesystem::path a = dir / "a.gz";
+    EXPECT_TRUE(IsSameFile(a, a));
+    EXPECT_TRUE(IsSameFile(a, dir.Path() / "sub" / ".." / "a.gz"));
+    EXPECT_FALSE(IsSameFile(a, dir / "b.gz"));  // the same content is not the same file
+    EXPECT_FALSE(IsSameFile(a, dir / "missing"));
+    std::error_code linked;
+    std::filesystem::create_hard_link(a, dir / "hard.gz", linked);
+    if (!linked) {
+        EXPECT_TRUE(IsSameFile(a, dir / "hard.gz"));
+    }
+#ifdef _WIN32
+    EXPECT_TRUE(IsSameFile(a, dir / "A.GZ"));
+#else
+    std::filesystem::create_symlink(a, dir / "link.gz");
+    EXPECT_TRUE(IsSameFile(a, dir / "link.gz"));
+#endif
 }
