@@ -1,5 +1,5 @@
 set(KESTRIX_MINGW_TRIPLE x86_64-w64-mingw32)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
+# The tests run under the system's wine64.
+set(KESTRIX_WINE /usr/lib/wine/wine64 CACHE FILEPATH "The wine64 that runs the Windows tests")
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
-# Test programs run under wine64, so ctest runs them as it runs native ones.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)
