@@ -18,6 +18,7 @@
 #include "streams/NullStream.h"
 #include "streams/ReplacementFile.h"
 #include "streams/SequentialStream.h"
+#include "streams/SystemText.h"
 #include "streams/WriteBuffer.h"
 
 namespace {
@@ -168,6 +169,8 @@ CommandResult Unpack(const Options& options, TCommandConsole& console)
     const TOutputTarget target = ResolveOutput(options.output.value_or("root.img"));
     if (!options.test && target.kind != TOutputTarget::Kind::StandardOutput)
         RefuseArchiveAsImage(archivePath, target.path);
+    if (!options.test && target.kind == TOutputTarget::Kind::StandardOutput && StandardOutputIs(archivePath))
+        throw EFCreateError("Standard output goes into the archive \"" + FullPathText(archivePath) + "\" itself", 0);
     if (!IsRootArchive(archivePath)) return {ExitFailure, "", FormatRefusal()};
     TFileStream archive(archivePath, FileMode::OpenReadShareRead);
     TCommandMonitor monitor(console, options.quiet);

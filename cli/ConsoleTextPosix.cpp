@@ -6,6 +6,7 @@
 #include "ConsoleText.h"
 #include "streams/FileErrors.h"
 #include "streams/FileStream.h"
+#include "streams/FileSystem.h"
 
 void WriteStandardText(StandardStream stream, std::string_view text)
 {
@@ -26,3 +27,5 @@ std::unique_ptr<TStream> OpenStandardOutput()
     if (fd < 0) throw FileCreateError("-", errno);
     return std::make_unique<TFileStream>(fd);
 }
+
+bool StandardOutputIs(const std::filesystem::path& file) { return IsOpenFile(STDOUT_FILENO, file); }

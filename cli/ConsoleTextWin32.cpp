@@ -3,6 +3,7 @@
 #include "ConsoleText.h"
 #include "streams/FileErrors.h"
 #include "streams/FileStream.h"
+#include "streams/FileSystem.h"
 #include "streams/Utf16.h"
 
 namespace {
@@ -44,4 +45,9 @@ std::unique_ptr<TStream> OpenStandardOutput()
         !DuplicateHandle(GetCurrentProcess(), output, GetCurrentProcess(), &own, 0, FALSE, DUPLICATE_SAME_ACCESS))
         throw FileCreateError("-", static_cast<int>(GetLastError()));
     return std::make_unique<TFileStream>(reinterpret_cast<std::intptr_t>(own));
+}
+
+bool StandardOutputIs(const std::filesystem::path& file)
+{
+    return IsOpenFile(reinterpret_cast<std::intptr_t>(StandardHandle(StandardStream::Output)), file);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The few whole-file operations the program needs besides streams.
 
+#include <cstdint>
 #include <filesystem>
 
 // Puts the file `from` in the place of `to` in one atomic step, replacing an existing `to`.
@@ -25,6 +26,10 @@ unsigned long CurrentProcessNumber();
 // a link): the same device and file number, on Windows the same volume and file index.
 // False when either does not exist or cannot be examined.
 bool IsSameFile(const std::filesystem::path& first, const std::filesystem::path& second) noexcept;
+
+// Whether an open file (a descriptor, or a HANDLE on Windows) is the file that path names,
+// by the same identity as IsSameFile. False when either cannot be examined.
+bool IsOpenFile(std::intptr_t handle, const std::filesystem::path& path) noexcept;
 
 // What a path names, links followed.
 enum class FileKind {

@@ -37,6 +37,14 @@ bool IsSameFile(const std::filesystem::path& first, const std::filesystem::path&
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool IsOpenFile(std::intptr_t handle, const std::filesystem::path& path) noexcept
+{
+    struct stat open {};
+    struct stat named {};
+    if (::fstat(static_cast<int>(handle), &open) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 FileKind KindOf(const std::filesystem::path& path)
 {
     struct stat info {};

@@ -31,6 +31,12 @@ unsigned long CurrentProcessNumber() { return GetCurrentProcessId(); }
 
 namespace {
 
+bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b)
+{
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
 // The volume and index that tell a file from every other; nothing when it cannot be opened.
 // Opened for no access and shared with everyone, so that a file held open by anyone is seen.
 bool FileIdentity(const std::filesystem::path& path, BY_HANDLE_FILE_INFORMATION& info)
@@ -49,9 +55,15 @@ bool IsSameFile(const std::filesystem::path& first, const std::filesystem::path&
 {
     BY_HANDLE_FILE_INFORMATION a {};
     BY_HANDLE_FILE_INFORMATION b {};
-    if (!FileIdentity(first, a) || !FileIdentity(second, b)) return false;
-    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-           a.nFileIndexLow == b.nFileIndexLow;
+    return FileIdentity(first, a) && FileIdentity(second, b) && SameIdentity(a, b);
+}
+
+bool IsOpenFile(std::intptr_t handle, const std::filesystem::path& path) noexcept
+{
+    BY_HANDLE_FILE_INFORMATION open {};
+    BY_HANDLE_FILE_INFORMATION named {};
+    return GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle), &open) && FileIdentity(path, named) &&
+           SameIdentity(open, named);
 }
 
 FileKind KindOf(const std::filesystem::path& path)
