@@ -83,12 +83,20 @@ private:
         const std::string name = text.substr(0, equals);
         if (name == "output")
             return Output(equals == std::string::npos ? NextValue() : std::optional(text.substr(equals + 1)), "--output");
+        bool* flag = LongFlag(name);
+        if (!flag) return UsageError{"unknown option --" + name};
         if (equals != std::string::npos) return UsageError{"--" + name + " takes no value"};
-        if (name == "help") return options_.help = true, std::nullopt;
-        if (name == "version") return options_.version = true, std::nullopt;
-        if (name == "test") return options_.test = true, std::nullopt;
-        if (name == "quiet") return options_.quiet = true, std::nullopt;
-        return UsageError{"unknown option --" + name};
+        *flag = true;
+        return std::nullopt;
+    }
+
+    bool* LongFlag(const std::string& name)
+    {
+        if (name == "help") return &options_.help;
+        if (name == "version") return &options_.version;
+        if (name == "test") return &options_.test;
+        if (name == "quiet") return &options_.quiet;
+        return nullptr;
     }
 
     std::optional<UsageError> ShortOptions(const std::string& letters)
