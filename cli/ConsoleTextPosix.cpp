@@ -1,6 +1,12 @@
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "ConsoleText.h"
+#include "streams/FileErrors.h"
+#include "streams/FileStream.h"
+#include "streams/FileSystem.h"
 
 void WriteStandardText(StandardStream stream, std::string_view text)
 {
@@ -8,3 +14,18 @@ void WriteStandardText(StandardStream stream, std::string_view text)
     std::fwrite(text.data(), 1, text.size(), file);
     std::fflush(file);
 }
+
+bool IsTerminal(StandardStream stream)
+{
+    return ::isatty(stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
+
+std::unique_ptr<TStream> OpenStandardOutput()
+{
+    std::fflush(stdout);
+    const int fd = ::dup(STDOUT_FILENO);
+    if (fd < 0) throw FileCreateError("-", errno);
+    return std::make_unique<TFileStream>(fd);
+}
+
+bool StandardOutputIs(const std::filesystem::path& file) { return IsOpenFile(STDOUT_FILENO, file); }

@@ -1,12 +1,17 @@
 #pragma once
 // The few whole-file operations the program needs besides streams.
 
+#include <cstdint>
 #include <filesystem>
 
 // Puts the file `from` in the place of `to` in one atomic step, replacing an existing `to`.
 // Raises the file-create error naming `to` when `to` cannot be replaced (held open by
 // another program, read-only, or its folder not writable).
 void MoveFileOver(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Raises the file-create error naming `to` when `to` must not be replaced (a read-only file,
+// a folder); MoveFileOver checks the same, this tells it before any work is done.
+void CheckReplaceable(const std::filesystem::path& to);
 
 // Removes a file; a failure is ignored (used only to clean up after another failure).
 void RemoveFileQuietly(const std::filesystem::path& path) noexcept;
@@ -21,3 +26,16 @@ unsigned long CurrentProcessNumber();
 // a link): the same device and file number, on Windows the same volume and file index.
 // False when either does not exist or cannot be examined.
 bool IsSameFile(const std::filesystem::path& first, const std::filesystem::path& second) noexcept;
+
+// Whether an open file (a descriptor, or a HANDLE on Windows) is the file that path names,
+// by the same identity as IsSameFile. False when either cannot be examined.
+bool IsOpenFile(std::intptr_t handle, const std::filesystem::path& path) noexcept;
+
+// What a path names, links followed.
+enum class FileKind {
+    Missing,    // nothing (or a link to nothing)
+    Regular,    // a file
+    Directory,  // a folder
+    Special,    // something written in place rather than replaced: a FIFO, a device (NUL, CON)
+};
+FileKind KindOf(const std::filesystem::path& path);
