@@ -6,6 +6,8 @@
 #include "extract/PayloadExtraction.h"
 #include "extract/ProgramDir.h"
 #include "extract/RootArchive.h"
+#include "streams/FileSystem.h"
+#include "streams/SystemText.h"
 
 namespace {
 
@@ -23,33 +25,53 @@ void LeaveBusyState(UnpackView& view)
     view.SetUnpackCaption(Texts::UnpackCaption);
 }
 
-void ExtractArchive(const std::filesystem::path& archive, const std::filesystem::path& image)
-{
-    const std::int64_t size = ReadFileSize(archive);
-    ExtractRootImage(archive, RootArchiveHeaderSize, size - RootArchiveHeaderSize, image);
-}
-
 }  // namespace
 
-void RunUnpackCommand(UnpackView& view, const std::filesystem::path& programDir)
+EArchiveIsImage::EArchiveIsImage(const std::filesystem::path& image)
+    : Exception("The archive \"" + FullPathText(image) + "\" is the image it would be unpacked into")
+{
+}
+
+std::optional<TUnpackJob> BeginUnpack(UnpackView& view, const std::filesystem::path& programDir)
 {
     const std::filesystem::path archive = view.ArchivePath();
     if (!IsRootArchive(archive)) {
         view.ShowMessage(Texts::FormatErrorText, Texts::FormatErrorCaption, MessageIcon::Error);
-        return;
+        return std::nullopt;
     }
-
     const std::filesystem::path image = RootImagePath(programDir);
-    EnterBusyState(view);
-    try {
-        ExtractArchive(archive, image);
-    } catch (...) {
-        // The user can correct the path and try again: the button must not stay busy.
-        LeaveBusyState(view);
-        throw;
-    }
-    LeaveBusyState(view);
+    // Found only after decoding the whole payload otherwise, when the image cannot replace
+    // the archive that is still open.
+    if (IsSameFile(archive, image)) throw EArchiveIsImage(image);
 
+    EnterBusyState(view);
+    return TUnpackJob{archive, image};
+}
+
+void RunUnpackJob(const TUnpackJob& job, TUnpackMonitor* monitor)
+{
+    const std::int64_t size = ReadFileSize(job.archive);
+    ExtractRootImage(job.archive, RootArchiveHeaderSize, size - RootArchiveHeaderSize, job.image, monitor);
+}
+
+void FinishUnpack(UnpackView& view, const TUnpackJob& job, std::exception_ptr error)
+{
+    // The user can correct the path and try again: the button must not stay busy.
+    LeaveBusyState(view);
+    if (error) std::rethrow_exception(error);
     view.ShowMessage(Texts::SuccessText, Texts::SuccessCaption, MessageIcon::Information);
-    view.OpenFileManager(image);
+    view.OpenFileManager(job.image);
+}
+
+void RunUnpackCommand(UnpackView& view, const std::filesystem::path& programDir)
+{
+    const std::optional<TUnpackJob> job = BeginUnpack(view, programDir);
+    if (!job) return;
+    std::exception_ptr error;
+    try {
+        RunUnpackJob(*job);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    FinishUnpack(view, *job, error);
 }
