@@ -12,12 +12,16 @@ enum class FileMode {
     OpenReadExclusive,  // existing file, read only; shared with no one
     Create,             // created or replaced and emptied; read and write; shared with no one
     CreateNew,          // created, and must not exist yet; read and write; shared with no one
+    OpenWrite,          // existing file or device, written in place from its start, not emptied
+                        // (a FIFO, a character device); others may read and write it
 };
 
 class TFileStream : public TStream {
 public:
     // Raises the file-open error (open modes) or the file-create error (create modes).
     TFileStream(const std::filesystem::path& path, FileMode mode);
+    // Takes over a file that is open already (a descriptor, or a HANDLE on Windows).
+    explicit TFileStream(std::intptr_t handle) : handle_(handle) {}
     ~TFileStream() override;
 
     std::size_t Read(void* buffer, std::size_t count) override;
@@ -28,6 +32,9 @@ public:
     // Closes the file now; raises the write error when the system reports that
     // data could not be stored. Further use of the stream is an error.
     void Close();
+
+    // The open file (a descriptor, or a HANDLE on Windows), for calls the stream does not make.
+    std::intptr_t Handle() const { return handle_; }
 
     // The system error of the last failed read or write, 0 when there was none.
     int LastError() const { return lastError_; }

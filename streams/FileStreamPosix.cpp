@@ -19,11 +19,16 @@ int OpenFlags(FileMode mode)
     case FileMode::OpenReadExclusive: return O_RDONLY;
     case FileMode::Create: return O_RDWR | O_CREAT | O_TRUNC;
     case FileMode::CreateNew: return O_RDWR | O_CREAT | O_EXCL;
+    case FileMode::OpenWrite: return O_WRONLY;
     }
     return O_RDONLY;
 }
 
-bool IsCreateMode(FileMode mode) { return mode == FileMode::Create || mode == FileMode::CreateNew; }
+// Modes that write: their failures are the file-create error.
+bool IsCreateMode(FileMode mode)
+{
+    return mode == FileMode::Create || mode == FileMode::CreateNew || mode == FileMode::OpenWrite;
+}
 
 }  // namespace
 

@@ -21,6 +21,7 @@ OpenRule RuleFor(FileMode mode)
     case FileMode::OpenReadExclusive: return {GENERIC_READ, 0, OPEN_EXISTING};
     case FileMode::Create: return {GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS};
     case FileMode::CreateNew: return {GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW};
+    case FileMode::OpenWrite: return {GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING};
     }
     return {GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING};
 }
@@ -39,7 +40,7 @@ TFileStream::TFileStream(const std::filesystem::path& path, FileMode mode)
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const int error = static_cast<int>(GetLastError());
-        if (mode == FileMode::Create || mode == FileMode::CreateNew) throw FileCreateError(path, error);
+        if (mode == FileMode::Create || mode == FileMode::CreateNew || mode == FileMode::OpenWrite) throw FileCreateError(path, error);
         throw FileOpenError(path, error);
     }
     handle_ = reinterpret_cast<std::intptr_t>(handle);

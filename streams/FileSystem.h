@@ -8,6 +8,10 @@
 // another program, read-only, or its folder not writable).
 void MoveFileOver(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Raises the file-create error naming `to` when `to` is a file that must not be replaced
+// (read-only); MoveFileOver checks the same, this tells it before any work is done.
+void CheckReplaceable(const std::filesystem::path& to);
+
 // Removes a file; a failure is ignored (used only to clean up after another failure).
 void RemoveFileQuietly(const std::filesystem::path& path) noexcept;
 
@@ -21,3 +25,12 @@ unsigned long CurrentProcessNumber();
 // a link): the same device and file number, on Windows the same volume and file index.
 // False when either does not exist or cannot be examined.
 bool IsSameFile(const std::filesystem::path& first, const std::filesystem::path& second) noexcept;
+
+// What a path names, links followed.
+enum class FileKind {
+    Missing,    // nothing (or a link to nothing)
+    Regular,    // a file
+    Directory,  // a folder
+    Special,    // something written in place rather than replaced: a FIFO, a device (NUL, CON)
+};
+FileKind KindOf(const std::filesystem::path& path);

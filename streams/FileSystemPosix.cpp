@@ -7,13 +7,18 @@
 #include "FileErrors.h"
 #include "FileSystem.h"
 
-void MoveFileOver(const std::filesystem::path& from, const std::filesystem::path& to)
+void CheckReplaceable(const std::filesystem::path& to)
 {
     // rename() ignores the target's own permissions; a file that nobody may write stands for
     // a read-only file here, as it does on Windows, and is not replaced.
     struct stat info {};
     if (::stat(to.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0)
         throw FileCreateError(to, EACCES);
+}
+
+void MoveFileOver(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    CheckReplaceable(to);
     if (std::rename(from.c_str(), to.c_str()) != 0) throw FileCreateError(to, errno);
 }
 
@@ -29,4 +34,13 @@ bool IsSameFile(const std::filesystem::path& first, const std::filesystem::path&
     struct stat b {};
     if (::stat(first.c_str(), &a) != 0 || ::stat(second.c_str(), &b) != 0) return false;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+FileKind KindOf(const std::filesystem::path& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return FileKind::Missing;
+    if (S_ISREG(info.st_mode)) return FileKind::Regular;
+    if (S_ISDIR(info.st_mode)) return FileKind::Directory;
+    return FileKind::Special;
 }

@@ -2,17 +2,19 @@
 // Writes the new content of a file into a temporary file beside it, and only on Commit puts
 // it in the file's place in one atomic step. Until then the file keeps its old content, and
 // a replacement that is abandoned (an error, no Commit) leaves no temporary file behind.
+// The temporary file's rules (its name, the claim on the target, leftovers) are TTemporaryFile's.
 
 #include <filesystem>
 #include <memory>
 
-#include "FileStream.h"
+#include "TemporaryFile.h"
 #include "WriteBuffer.h"
 
 class TReplacementFile {
 public:
-    // Creates the temporary file; raises the file-create error naming the target
-    // when the target's folder takes no new file.
+    // Creates the temporary file; raises the file-create error naming the target when the
+    // target's folder takes no new file, the target is read-only, or another unpack is
+    // writing the same target.
     explicit TReplacementFile(std::filesystem::path target);
     ~TReplacementFile();
     TReplacementFile(const TReplacementFile&) = delete;
@@ -21,15 +23,12 @@ public:
     // The new content goes here, gathered into large writes (see TWriteBuffer).
     TStream& Stream() { return *buffer_; }
 
-    // Closes the temporary file and moves it over the target. Raises the write error when
-    // the data could not be stored, the file-create error naming the target when the target
-    // cannot be replaced; either way the temporary file is removed.
+    // Moves the complete file over the target. Raises the write error when the data could
+    // not be stored, the file-create error naming the target when the target cannot be
+    // replaced; either way the temporary file is removed.
     void Commit();
 
 private:
-    std::filesystem::path target_;
-    std::filesystem::path temporary_;
-    std::unique_ptr<TFileStream> stream_;
+    std::unique_ptr<TTemporaryFile> file_;
     std::unique_ptr<TWriteBuffer> buffer_;
-    bool committed_ = false;
 };

@@ -8,6 +8,7 @@
 #include "streams/MemoryStream.h"
 #include "streams/ReplacementFile.h"
 #include "streams/StreamSlice.h"
+#include "streams/SystemText.h"
 #include "support/TestFiles.h"
 
 TEST(CopyFrom, CountRules)
@@ -108,10 +109,74 @@ TEST(ReplacementFile, AnAbandonedReplacementLeavesTheTargetAndNoTemporaryFile)
     {
         TReplacementFile image(dir / "root.img");
         image.Stream().WriteBuffer("half", 4);
+#ifdef __linux__
+        EXPECT_EQ(dir.FileNames().size(), 1u) << "the file being written has no name yet";
+#else
         EXPECT_EQ(dir.FileNames().size(), 2u);
+#endif
     }
     EXPECT_EQ(ReadFile(dir / "root.img"), BytesOf("old"));
     EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"root.img"});
+}
+
+TEST(ReplacementFile, ALongTargetNameIsNotRefusedForItsTemporaryName)
+{
+    ScratchDir dir;
+    const std::string name = std::string(250, 'n') + ".img";  // 254 characters: the longest names allow 255
+    TReplacementFile image(dir / name);
+    image.Stream().WriteBuffer("image", 5);
+    image.Commit();
+    EXPECT_EQ(ReadFile(dir / name), BytesOf("image"));
+    EXPECT_EQ(dir.FileNames(), std::vector<std::string>{name});
+}
+
+TEST(ReplacementFile, ASecondReplacementOfTheSameTargetIsRefusedWhileTheFirstRuns)
+{
+    ScratchDir dir;
+    WriteFile(dir / "root.img", BytesOf("old"));
+    TReplacementFile first(dir / "root.img");
+    first.Stream().WriteBuffer("first", 5);
+    try {
+        TReplacementFile second(dir / "root.img");
+        ADD_FAILURE() << "a second replacement of the same target started";
+    } catch (const EFCreateError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot create file \"" + FullPathText(dir / "root.img") + "\". Another unpack is writing this file");
+    }
+    TReplacementFile other(dir / "other.img");  // another target in the same folder is no collision
+    other.Stream().WriteBuffer("other", 5);
+    first.Commit();
+    other.Commit();
+    EXPECT_EQ(ReadFile(dir / "root.img"), BytesOf("first"));
+    EXPECT_EQ(ReadFile(dir / "other.img"), BytesOf("other"));
+    EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{"other.img", "root.img"}));
+}
+
+TEST(ReplacementFile, LeftoversOfKilledRunsInTheFolderAreRemoved)
+{
+    ScratchDir dir;
+    // What a run killed outright leaves: its temporary file, held by no one.
+    const std::filesystem::path leftovers[] = {TemporaryPathFor(dir / "root.img"), TemporaryPathFor(dir / "other.img")};
+    for (const auto& leftover : leftovers) WriteFile(leftover, BytesOf("half an image"));
+    WriteFile(dir / ".kxu-not-ours.tmp", BytesOf("kept"));
+    TReplacementFile image(dir / "root.img");
+    image.Stream().WriteBuffer("image", 5);
+    image.Commit();
+    EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{".kxu-not-ours.tmp", "root.img"}));
+}
+
+TEST(ReplacementFile, TheTemporaryNameIsShortAndTheSameForOneTarget)
+{
+    const std::filesystem::path folder = "out";
+    const std::filesystem::path name = TemporaryPathFor(folder / (std::string(200, 'x') + ".img"));
+    EXPECT_EQ(name.parent_path(), folder);
+    EXPECT_TRUE(IsTemporaryName(name));
+    EXPECT_LE(PathToUtf8(name.filename()).size(), 17u);
+    EXPECT_EQ(TemporaryPathFor(folder / "root.img"), TemporaryPathFor(folder / "root.img"));
+    EXPECT_NE(TemporaryPathFor(folder / "root.img"), TemporaryPathFor(folder / "root2.img"));
+#ifdef _WIN32
+    EXPECT_EQ(TemporaryPathFor(folder / "root.img"), TemporaryPathFor(folder / "ROOT.IMG"));
+#endif
 }
 
 TEST(IsSameFile, KnowsAFileByItsIdentityNotItsSpelling)

@@ -1,0 +1,54 @@
+#pragma once
+// The temporary file in which the new content of a file is written beside it, and the rules
+// that keep such files from colliding or piling up:
+// - One short, fixed temporary name per target in its folder (".kxu-" + 8 hex digits drawn
+//   from the target's name + ".tmp"): a second unpack into the same target meets the first
+//   one's file and is refused, and a long output name is never refused for its temporary name.
+// - The file is held while it is written (locked on POSIX; open without delete sharing on
+//   Windows), so a live one is told from the leftover of a run that was killed outright;
+//   creating a temporary file removes such leftovers in its folder.
+// - On Linux, where the file system offers it, the file has no name until it is complete
+//   (O_TMPFILE): a run killed while writing leaves nothing visible.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Exception.h"
+#include "FileStream.h"
+
+class TTemporaryFile {
+public:
+    // Removes leftovers in the target's folder and creates the temporary file. Raises the
+    // file-create error naming the target when the folder takes no file, when the target is
+    // read-only, or when another unpack is writing the same target.
+    explicit TTemporaryFile(std::filesystem::path target);
+    // Removes the temporary file unless it was committed.
+    ~TTemporaryFile();
+    TTemporaryFile(const TTemporaryFile&) = delete;
+    TTemporaryFile& operator=(const TTemporaryFile&) = delete;
+
+    TFileStream& Stream() { return *stream_; }
+
+    // Puts the complete file in the target's place in one step; it stays held until then.
+    // Raises the write error when the data could not be stored, the file-create error naming
+    // the target when the target cannot be replaced; either way the temporary file is removed.
+    void Commit();
+
+private:
+    struct THold;  // what keeps the file and its claim alive, per system
+
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;  // the file's name in the folder (while it has one)
+    std::unique_ptr<TFileStream> stream_;
+    std::unique_ptr<THold> hold_;
+    bool named_ = false;
+    bool committed_ = false;
+};
+
+// The temporary name for a target, in the target's folder.
+std::filesystem::path TemporaryPathFor(const std::filesystem::path& target);
+// Whether a file name has the form of a temporary name.
+bool IsTemporaryName(const std::filesystem::path& name);
+// The file-create error that says another unpack is writing the target.
+EFCreateError TargetBusyError(const std::filesystem::path& target);
