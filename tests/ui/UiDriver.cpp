@@ -367,16 +367,30 @@ void EndProcess(DWORD processId)
 
 }  // namespace
 
-ProgramRun::ProgramRun()
+ProgramRun::ProgramRun(ProgramStart start) : start_(std::move(start))
 {
-    const auto exe = folder_ / "unpack.exe";
-    std::filesystem::copy_file(UnpackExe(), exe);
+    std::filesystem::create_directories(ProgramDir());
+    std::filesystem::copy_file(UnpackExe(), ProgramDir() / "unpack.exe");
+    Launch();
+}
 
+void ProgramRun::Launch()
+{
+    const auto exe = ProgramDir() / "unpack.exe";
     std::wstring commandLine = L"\"" + exe.wstring() + L"\"";
+    if (!start_.arguments.empty()) commandLine += L" " + start_.arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+    // Wine starts no program whose path has 260 characters or more: such a program is started
+    // by its short name.
+    std::wstring application = exe.wstring();
+    if (application.size() >= MAX_PATH) {
+        std::wstring shortName(application.size() + 1, L'\0');
+        shortName.resize(GetShortPathNameW(application.c_str(), shortName.data(), static_cast<DWORD>(shortName.size())));
+        application = shortName;
+    }
+    if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         folder_.Path().c_str(), &startup, &info))
         throw std::runtime_error("cannot start unpack.exe: error " + std::to_string(GetLastError()));
     CloseHandle(info.hThread);
@@ -391,7 +405,15 @@ ProgramRun::ProgramRun()
     WaitUntil([&] { return FocusOf(main_) != nullptr; }, 5s);
 }
 
-ProgramRun::~ProgramRun()
+ProgramRun::~ProgramRun() { EndAll(); }
+
+void ProgramRun::KillAndRestart()
+{
+    EndAll();
+    Launch();
+}
+
+void ProgramRun::EndAll()
 {
     for (const auto& child : ChildProcesses(processId_)) EndProcess(child.th32ProcessID);
     if (WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
