@@ -3,18 +3,13 @@
 #include <windows.h>
 
 #include "app/Win32Error.h"
+#include "extract/ProgramDir.h"
 
 std::wstring RunningProgramPath()
 {
-    // A path that does not fit comes back cut to the buffer: grow it until the whole path fits.
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) ThrowLastError("GetModuleFileNameW");
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
+    std::wstring path = ReadWholePath([](wchar_t* buffer, std::size_t size) -> std::size_t {
+        return GetModuleFileNameW(nullptr, buffer, static_cast<DWORD>(size));
+    });
+    if (path.empty()) ThrowLastError("GetModuleFileNameW");
+    return path;
 }
