@@ -3,27 +3,39 @@
 #include <filesystem>
 #include <new>
 #include <optional>
+#include <variant>
 
+#include "ConsoleText.h"
+#include "HelpText.h"
+#include "OutputTarget.h"
+#include "ProgressLine.h"
 #include "app/Texts.h"
+#include "extract/ImageIdentity.h"
 #include "extract/PayloadExtraction.h"
 #include "extract/RootArchive.h"
 #include "streams/Exception.h"
+#include "streams/FileStream.h"
+#include "streams/NullStream.h"
+#include "streams/ReplacementFile.h"
+#include "streams/SequentialStream.h"
+#include "streams/WriteBuffer.h"
 
 namespace {
 
-constexpr char usage[] = "usage: kestrix-unpack [-o OUTPUT] ARCHIVE\n";
-constexpr char help[] =
-    "Unpacks a Kestrix root archive (root.gz) into its disk image.\n"
-    "\n"
-    "  -o OUTPUT   where to write the image (default: root.img in the current folder)\n"
-    "  -h, --help  show this text\n"
-    "\n"
-    "OUTPUT is replaced only when the whole image has been written.\n";
+constexpr char messagePrefix[] = "kestrix-unpack: ";
+constexpr std::size_t outputBufferSize = 64 * 1024;
 
 struct Options {
     std::string archive;
-    std::string output = "root.img";
+    std::optional<std::string> output;
+    bool test = false;
+    bool quiet = false;
     bool help = false;
+    bool version = false;
+};
+
+struct UsageError {
+    std::string what;
 };
 
 std::filesystem::path PathFromUtf8(const std::string& text)
@@ -31,55 +43,176 @@ std::filesystem::path PathFromUtf8(const std::string& text)
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-// The options, or nothing when the arguments are not a valid call.
-std::optional<Options> ParseArguments(const std::vector<std::string>& arguments)
-{
-    Options options;
-    bool haveArchive = false;
-    bool onlyOperands = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (!onlyOperands && (argument == "-h" || argument == "--help")) {
-            options.help = true;
-        } else if (!onlyOperands && argument == "-o") {
-            if (++i == arguments.size()) return std::nullopt;
-            options.output = arguments[i];
-        } else if (!onlyOperands && argument == "--") {
-            onlyOperands = true;
-        } else if (!onlyOperands && argument.size() > 1 && argument[0] == '-') {
-            return std::nullopt;
-        } else {
-            if (haveArchive) return std::nullopt;
-            options.archive = argument;
-            haveArchive = true;
+class TArgumentParser {
+public:
+    explicit TArgumentParser(const std::vector<std::string>& arguments) : arguments_(arguments) {}
+
+    std::variant<Options, UsageError> Parse()
+    {
+        bool onlyOperands = false;
+        bool haveArchive = false;
+        for (next_ = 0; next_ < arguments_.size();) {
+            const std::string& argument = arguments_[next_++];
+            std::optional<UsageError> error;
+            if (!onlyOperands && argument == "--")
+                onlyOperands = true;
+            else if (!onlyOperands && argument.rfind("--", 0) == 0)
+                error = LongOption(argument.substr(2));
+            else if (!onlyOperands && argument.size() > 1 && argument[0] == '-')
+                error = ShortOptions(argument.substr(1));
+            else if (haveArchive)
+                error = UsageError{"one archive at a time; also given: " + argument};
+            else {
+                options_.archive = argument;
+                haveArchive = true;
+            }
+            if (error) return *error;
         }
+        if (options_.help || options_.version) return options_;
+        if (!haveArchive) return UsageError{"no archive given"};
+        if (options_.archive == "-") return UsageError{"the archive must be a file, not standard input"};
+        if (options_.test && options_.output) return UsageError{"-t writes nothing: -o does not go with it"};
+        return options_;
     }
-    if (!haveArchive && !options.help) return std::nullopt;
-    return options;
+
+private:
+    std::optional<UsageError> LongOption(const std::string& text)
+    {
+        const std::size_t equals = text.find('=');
+        const std::string name = text.substr(0, equals);
+        if (name == "output")
+            return Output(equals == std::string::npos ? NextValue() : std::optional(text.substr(equals + 1)), "--output");
+        if (equals != std::string::npos) return UsageError{"--" + name + " takes no value"};
+        if (name == "help") return options_.help = true, std::nullopt;
+        if (name == "version") return options_.version = true, std::nullopt;
+        if (name == "test") return options_.test = true, std::nullopt;
+        if (name == "quiet") return options_.quiet = true, std::nullopt;
+        return UsageError{"unknown option --" + name};
+    }
+
+    std::optional<UsageError> ShortOptions(const std::string& letters)
+    {
+        for (std::size_t i = 0; i < letters.size(); ++i) {
+            switch (letters[i]) {
+            case 'h': options_.help = true; break;
+            case 't': options_.test = true; break;
+            case 'q': options_.quiet = true; break;
+            case 'o':  // the rest of the argument, or the next one
+                return Output(i + 1 < letters.size() ? std::optional(letters.substr(i + 1)) : NextValue(), "-o");
+            default: return UsageError{std::string("unknown option -") + letters[i]};
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::string> NextValue()
+    {
+        if (next_ == arguments_.size()) return std::nullopt;
+        return arguments_[next_++];
+    }
+
+    std::optional<UsageError> Output(const std::optional<std::string>& value, const char* option)
+    {
+        if (!value || value->empty()) return UsageError{std::string(option) + " needs an OUTPUT"};
+        if (options_.output) return UsageError{"OUTPUT given twice"};
+        options_.output = *value;
+        return std::nullopt;
+    }
+
+    const std::vector<std::string>& arguments_;
+    std::size_t next_ = 0;
+    Options options_;
+};
+
+// The monitor of the command's unpack: the console's interruption, and the progress line
+// when standard error is a terminal.
+class TCommandMonitor : public TUnpackMonitor {
+public:
+    TCommandMonitor(TCommandConsole& console, bool quiet) : console_(console)
+    {
+        if (!quiet && console.ErrorIsTerminal())
+            line_.emplace([&console](std::string_view text) { console.WriteError(text); });
+    }
+    void Progress(const TUnpackProgress& progress) override
+    {
+        if (line_) line_->Update(progress);
+    }
+    bool StopRequested() override { return console_.StopRequested(); }
+    void Finish()
+    {
+        if (line_) line_->Erase();
+    }
+
+private:
+    TCommandConsole& console_;
+    std::optional<TProgressLine> line_;
+};
+
+std::string FormatRefusal()
+{
+    return std::string(messagePrefix) + Texts::FormatErrorCaption + ": " + Texts::FormatErrorText + "\n";
 }
 
-CommandResult Unpack(const Options& options)
+// Decodes into a stream that is written front to back (standard output, a FIFO, a device).
+void DecodeInto(std::unique_ptr<TStream> output, TStream& archive, TUnpackMonitor& monitor)
 {
-    const std::filesystem::path archive = PathFromUtf8(options.archive);
-    if (!IsRootArchive(archive))
-        return {ExitFailure, "", std::string(Texts::FormatErrorCaption) + ": " + Texts::FormatErrorText + "\n"};
-    const std::int64_t size = ReadFileSize(archive);
-    ExtractRootImage(archive, RootArchiveHeaderSize, size - RootArchiveHeaderSize, PathFromUtf8(options.output));
+    TSequentialStream sequential(std::move(output));
+    TWriteBuffer buffer(sequential, outputBufferSize);
+    DecodeRootImage(archive, RootArchiveHeaderSize, archive.Size() - RootArchiveHeaderSize, buffer, &monitor);
+    buffer.Flush();
+}
+
+CommandResult Unpack(const Options& options, TCommandConsole& console)
+{
+    const std::filesystem::path archivePath = PathFromUtf8(options.archive);
+    const TOutputTarget target = ResolveOutput(options.output.value_or("root.img"));
+    if (!options.test && target.kind != TOutputTarget::Kind::StandardOutput)
+        RefuseArchiveAsImage(archivePath, target.path);
+    if (!IsRootArchive(archivePath)) return {ExitFailure, "", FormatRefusal()};
+    TFileStream archive(archivePath, FileMode::OpenReadShareRead);
+    TCommandMonitor monitor(console, options.quiet);
+    const std::int64_t payloadSize = archive.Size() - RootArchiveHeaderSize;
+    if (options.test) {
+        TNullStream nowhere;
+        DecodeRootImage(archive, RootArchiveHeaderSize, payloadSize, nowhere, &monitor);
+    } else if (target.kind == TOutputTarget::Kind::StandardOutput) {
+        DecodeInto(console.StandardOutput(), archive, monitor);
+    } else if (target.kind == TOutputTarget::Kind::InPlace) {
+        DecodeInto(std::make_unique<TFileStream>(target.path, FileMode::OpenWrite), archive, monitor);
+    } else {
+        // Created first: the folder, a read-only image and a second unpack are known before decoding.
+        TReplacementFile image(target.path);
+        DecodeRootImage(archive, RootArchiveHeaderSize, payloadSize, image.Stream(), &monitor);
+        monitor.Finish();
+        image.Commit();
+    }
     return {ExitSuccess, "", ""};
 }
 
 }  // namespace
 
+std::unique_ptr<TStream> TCommandConsole::StandardOutput() { return OpenStandardOutput(); }
+
+CommandResult RunCommandLine(const std::vector<std::string>& arguments, TCommandConsole& console)
+{
+    const auto parsed = TArgumentParser(arguments).Parse();
+    if (const auto* error = std::get_if<UsageError>(&parsed))
+        return {ExitUsage, "",
+                messagePrefix + error->what + "\n" + HelpText::usage + "Try 'kestrix-unpack --help' for more.\n"};
+    const Options& options = std::get<Options>(parsed);
+    if (options.help) return {ExitSuccess, std::string(HelpText::usage) + HelpText::body, ""};
+    if (options.version) return {ExitSuccess, "kestrix-unpack " KESTRIX_VERSION "\n", ""};
+    try {
+        return Unpack(options, console);
+    } catch (const std::bad_alloc&) {
+        return {ExitFailure, "", std::string(messagePrefix) + "Out of memory\n"};
+    } catch (const std::exception& error) {
+        return {ExitFailure, "", messagePrefix + std::string(error.what()) + "\n"};
+    }
+}
+
 CommandResult RunCommandLine(const std::vector<std::string>& arguments)
 {
-    const std::optional<Options> options = ParseArguments(arguments);
-    if (!options) return {ExitUsage, "", usage};
-    if (options->help) return {ExitSuccess, std::string(usage) + help, ""};
-    try {
-        return Unpack(*options);
-    } catch (const std::bad_alloc&) {
-        return {ExitFailure, "", "Out of memory\n"};
-    } catch (const std::exception& error) {
-        return {ExitFailure, "", std::string(error.what()) + "\n"};
-    }
+    TCommandConsole console;
+    return RunCommandLine(arguments, console);
 }

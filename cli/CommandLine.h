@@ -1,9 +1,13 @@
 #pragma once
-// The command-line front end: kestrix-unpack [-o OUTPUT] ARCHIVE.
+// The command-line front end: kestrix-unpack [-q] [-o OUTPUT] ARCHIVE, kestrix-unpack -t ARCHIVE.
 // The same unpack as the window's Unpack command, without a window.
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "streams/Stream.h"
 
 struct CommandResult {
     int exitCode;
@@ -13,7 +17,24 @@ struct CommandResult {
 
 enum ExitCode { ExitSuccess = 0, ExitFailure = 1, ExitUsage = 2 };
 
+// What the command takes from its process. The defaults serve a run without a terminal
+// that nothing interrupts.
+class TCommandConsole {
+public:
+    virtual ~TCommandConsole() = default;
+    // Whether an interruption asks the unpack to stop.
+    virtual bool StopRequested() { return false; }
+    // Whether standard error is a terminal (the progress line is shown only there).
+    virtual bool ErrorIsTerminal() { return false; }
+    // Writes to standard error at once (the progress line).
+    virtual void WriteError(std::string_view) {}
+    // Standard output, for "-o -".
+    virtual std::unique_ptr<TStream> StandardOutput();
+};
+
 // Runs the command for the arguments after the program name (UTF-8). Checks the archive's
-// signature, then writes the decoded payload to OUTPUT ("root.img" in the current folder
-// unless given), replacing it only when everything succeeded.
+// signature and everything about the output that can be known, then writes the decoded
+// payload to OUTPUT ("root.img" in the current folder unless given), replacing it only
+// when everything succeeded.
+CommandResult RunCommandLine(const std::vector<std::string>& arguments, TCommandConsole& console);
 CommandResult RunCommandLine(const std::vector<std::string>& arguments);

@@ -1,11 +1,22 @@
 #include <windows.h>
 
 #include "ConsoleText.h"
+#include "streams/FileErrors.h"
+#include "streams/FileStream.h"
 #include "streams/Utf16.h"
+
+namespace {
+
+HANDLE StandardHandle(StandardStream stream)
+{
+    return GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+}
+
+}  // namespace
 
 void WriteStandardText(StandardStream stream, std::string_view text)
 {
-    const HANDLE handle = GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    const HANDLE handle = StandardHandle(stream);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE || text.empty()) return;
     DWORD mode = 0;
     DWORD written = 0;
@@ -15,4 +26,22 @@ void WriteStandardText(StandardStream stream, std::string_view text)
     } else {
         WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     }
+}
+
+bool IsTerminal(StandardStream stream)
+{
+    DWORD mode = 0;
+    return GetConsoleMode(StandardHandle(stream), &mode) != 0;
+}
+
+std::unique_ptr<TStream> OpenStandardOutput()
+{
+    // The handle itself, written with WriteFile: bytes go out as they are (binary), which
+    // the C runtime's text mode would not do.
+    const HANDLE output = StandardHandle(StandardStream::Output);
+    HANDLE own = nullptr;
+    if (output == nullptr || output == INVALID_HANDLE_VALUE ||
+        !DuplicateHandle(GetCurrentProcess(), output, GetCurrentProcess(), &own, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        throw FileCreateError("-", static_cast<int>(GetLastError()));
+    return std::make_unique<TFileStream>(reinterpret_cast<std::intptr_t>(own));
 }

@@ -5,6 +5,32 @@
 
 #include "CommandLine.h"
 #include "ConsoleText.h"
+#include "Interruption.h"
+
+namespace {
+
+// The real process: its interruptions and its standard error.
+class TProcessConsole : public TCommandConsole {
+public:
+    bool StopRequested() override { return InterruptionReceived(); }
+    bool ErrorIsTerminal() override { return IsTerminal(StandardStream::Error); }
+    void WriteError(std::string_view text) override { WriteStandardText(StandardStream::Error, text); }
+};
+
+int Run(const std::vector<std::string>& arguments)
+{
+    InstallInterruptionHandlers();
+    TProcessConsole console;
+    const CommandResult result = RunCommandLine(arguments, console);
+    // Interrupted: the unpack has cleaned up; the interruption says how the process ends.
+    if (InterruptionReceived()) EndByInterruption();
+    WriteStandardText(StandardStream::Output, result.out);
+    WriteStandardText(StandardStream::Error, result.err);
+    ReleaseInterruptionWait();
+    return result.exitCode;
+}
+
+}  // namespace
 
 #ifdef _WIN32
 #include "streams/Utf16.h"
@@ -13,13 +39,8 @@ int wmain(int argc, wchar_t** argv)
 {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.push_back(Utf16ToUtf8(argv[i]));
-#else
-int main(int argc, char** argv)
-{
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-#endif
-    const CommandResult result = RunCommandLine(arguments);
-    WriteStandardText(StandardStream::Output, result.out);
-    WriteStandardText(StandardStream::Error, result.err);
-    return result.exitCode;
+    return Run(arguments);
 }
+#else
+int main(int argc, char** argv) { return Run(std::vector<std::string>(argv + 1, argv + argc)); }
+#endif

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ImageIdentity.h"
 #include "MonitoredStream.h"
 #include "inflate/InflateStream.h"
 #include "streams/Exception.h"
@@ -73,6 +74,7 @@ void DecodePayload(TStream& source, TStream& target)
 void ExtractRootImage(const std::filesystem::path& archivePath, std::int64_t offset, std::int64_t count,
                       const std::filesystem::path& imagePath, TUnpackMonitor* monitor)
 {
+    RefuseArchiveAsImage(archivePath, imagePath);
     TFileStream archive(archivePath, FileMode::OpenReadShareRead);
     ExtractRootImage(archive, offset, count, imagePath, monitor);
 }
@@ -83,4 +85,11 @@ void ExtractRootImage(TStream& archive, std::int64_t offset, std::int64_t count,
     CheckPayloadBounds(archive.Size(), offset, count);
     TStreamSlice payload(archive, count == 0 ? 0 : offset, count);
     WriteRootImage(payload, imagePath, monitor);
+}
+
+void DecodeRootImage(TStream& archive, std::int64_t offset, std::int64_t count, TStream& image, TUnpackMonitor* monitor)
+{
+    CheckPayloadBounds(archive.Size(), offset, count);
+    TStreamSlice payload(archive, count == 0 ? 0 : offset, count);
+    DecodeMonitored(payload, image, monitor);
 }

@@ -26,9 +26,15 @@ void DecodePayload(TStream& source, TStream& target);
 // error, or the file-create error naming imagePath (which comes only after the payload
 // has been decoded, so a damaged archive is reported as damaged first).
 // A monitor, when given, hears the progress and may stop the extraction (EUnpackCancelled).
+// Raises EImageIsArchive, before anything is read, when imagePath names the archive itself.
 void ExtractRootImage(const std::filesystem::path& archivePath, std::int64_t offset, std::int64_t count,
                       const std::filesystem::path& imagePath, TUnpackMonitor* monitor = nullptr);
 
 // The same for an archive that is open already, read from the stream's bytes.
 void ExtractRootImage(TStream& archive, std::int64_t offset, std::int64_t count, const std::filesystem::path& imagePath,
                       TUnpackMonitor* monitor = nullptr);
+
+// Decodes the payload of an open archive, the count bytes from offset on, into image from its
+// position 0, as ExtractRootImage does; the caller owns the image and what becomes of it.
+void DecodeRootImage(TStream& archive, std::int64_t offset, std::int64_t count, TStream& image,
+                     TUnpackMonitor* monitor = nullptr);

@@ -8,8 +8,8 @@
 // another program, read-only, or its folder not writable).
 void MoveFileOver(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Raises the file-create error naming `to` when `to` is a file that must not be replaced
-// (read-only); MoveFileOver checks the same, this tells it before any work is done.
+// Raises the file-create error naming `to` when `to` must not be replaced (a read-only file,
+// a folder); MoveFileOver checks the same, this tells it before any work is done.
 void CheckReplaceable(const std::filesystem::path& to);
 
 // Removes a file; a failure is ignored (used only to clean up after another failure).

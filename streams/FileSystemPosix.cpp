@@ -12,8 +12,9 @@ void CheckReplaceable(const std::filesystem::path& to)
     // rename() ignores the target's own permissions; a file that nobody may write stands for
     // a read-only file here, as it does on Windows, and is not replaced.
     struct stat info {};
-    if (::stat(to.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0)
-        throw FileCreateError(to, EACCES);
+    if (::stat(to.c_str(), &info) != 0) return;
+    if (S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0) throw FileCreateError(to, EACCES);
+    if (S_ISDIR(info.st_mode)) throw FileCreateError(to, EISDIR);  // a folder is never replaced by a file
 }
 
 void MoveFileOver(const std::filesystem::path& from, const std::filesystem::path& to)

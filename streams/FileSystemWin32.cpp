@@ -7,9 +7,9 @@ void CheckReplaceable(const std::filesystem::path& to)
 {
     // Windows refuses to replace a read-only file; say so the same way everywhere
     // (some implementations of the call replace it all the same).
+    // A folder is never replaced by a file either.
     const DWORD attributes = GetFileAttributesW(to.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
-        !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         throw FileCreateError(to, ERROR_ACCESS_DENIED);
 }
 

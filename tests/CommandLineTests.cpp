@@ -3,28 +3,57 @@
 #include <gtest/gtest.h>
 
 #include "cli/CommandLine.h"
+#include "cli/ProgressLine.h"
 #include "streams/SystemText.h"
 #include "support/Gzip.h"
 
 TEST(CommandLine, UsageErrorsExitWithTwo)
 {
     const std::vector<std::vector<std::string>> calls = {
-        {}, {"-o"}, {"-o", "out.img"}, {"a.gz", "b.gz"}, {"--verbose", "a.gz"}, {"-x"},
+        {}, {"-o"}, {"-o", "out.img"}, {"a.gz", "b.gz"}, {"--verbose", "a.gz"}, {"-x"}, {"-tx", "a.gz"},
+        {"-o", "a.img", "-o", "b.img", "a.gz"}, {"-t", "-o", "a.img", "a.gz"}, {"--test=yes", "a.gz"},
+        {"--output"}, {"-o", "", "a.gz"}, {"-"},
     };
     for (const auto& call : calls) {
         const CommandResult result = RunCommandLine(call);
-        EXPECT_EQ(result.exitCode, ExitUsage);
-        EXPECT_EQ(result.err.rfind("usage: kestrix-unpack", 0), 0u);
+        EXPECT_EQ(result.exitCode, ExitUsage) << ::testing::PrintToString(call);
+        EXPECT_EQ(result.err.rfind("kestrix-unpack: ", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find("\nusage: kestrix-unpack"), std::string::npos) << result.err;
         EXPECT_TRUE(result.out.empty());
     }
 }
 
-TEST(CommandLine, HelpPrintsUsage)
+TEST(CommandLine, HelpDocumentsEveryOptionAndExitCodeAndVersionComesFromTheProject)
 {
     for (const char* flag : {"--help", "-h"}) {
         const CommandResult result = RunCommandLine({flag});
         EXPECT_EQ(result.exitCode, ExitSuccess);
-        EXPECT_EQ(result.out.rfind("usage: kestrix-unpack [-o OUTPUT] ARCHIVE", 0), 0u);
+        EXPECT_EQ(result.out.rfind("usage: kestrix-unpack [-q] [-o OUTPUT] ARCHIVE\n", 0), 0u);
+        for (const char* mention : {"-o, --output OUTPUT", "-t, --test", "-q, --quiet", "-h, --help", "--version",
+                                    "symbolic link", "  0  done", "  1  failure", "  2  usage error", "130"})
+            EXPECT_NE(result.out.find(mention), std::string::npos) << mention;
+    }
+    const CommandResult version = RunCommandLine({"--version"});
+    EXPECT_EQ(version.exitCode, ExitSuccess);
+    EXPECT_EQ(version.out, "kestrix-unpack 1.0.0\n");
+}
+
+TEST(CommandLine, OptionsInEveryForm)
+{
+    const std::vector<std::vector<std::string>> calls = {
+        {"-o", "out.img", "a.gz"}, {"-oout.img", "a.gz"}, {"--output", "out.img", "a.gz"},
+        {"--output=out.img", "a.gz"}, {"-qo", "out.img", "a.gz"}, {"a.gz", "--quiet", "-o", "out.img"},
+        {"-q", "-o", "out.img", "--", "a.gz"},
+    };
+    for (const auto& call : calls) {
+        ScratchDir dir;
+        WriteFile(dir / "a.gz", RootArchive(BytesOf("raw")));
+        const auto previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir.Path());
+        const CommandResult result = RunCommandLine(call);
+        std::filesystem::current_path(previous);
+        EXPECT_EQ(result.exitCode, ExitSuccess) << ::testing::PrintToString(call) << result.err;
+        EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{"a.gz", "out.img"})) << ::testing::PrintToString(call);
     }
 }
 
@@ -60,17 +89,55 @@ TEST(CommandLine, FailuresPrintTheMessageAndExitWithOne)
     WriteFile(dir / "root.img", BytesOf("kept"));
 
     const std::pair<std::string, std::string> cases[] = {
-        {"plain.gz", "文件格式不对: 请选择正确的root.gz文件系统\n"},
-        {"short.gz", "Stream read error\n"},
-        {"damaged.gz", "Data error\n"},
+        {"plain.gz", "kestrix-unpack: 文件格式不对: 请选择正确的root.gz文件系统\n"},
+        {"short.gz", "kestrix-unpack: Stream read error\n"},
+        {"damaged.gz", "kestrix-unpack: Data error\n"},
     };
     for (const auto& [archive, message] : cases) {
         const CommandResult result = RunCommandLine({"-o", PathToUtf8(dir / "root.img"), PathToUtf8(dir / archive)});
         EXPECT_EQ(result.exitCode, ExitFailure);
         EXPECT_EQ(result.err, message);
         EXPECT_EQ(ReadFile(dir / "root.img"), BytesOf("kept"));
+        // The test mode fails alike and writes nothing.
+        const CommandResult test = RunCommandLine({"-t", PathToUtf8(dir / archive)});
+        EXPECT_EQ(test.exitCode, ExitFailure);
+        EXPECT_EQ(test.err, message);
     }
     const CommandResult missing = RunCommandLine({PathToUtf8(dir / "missing.gz")});
     EXPECT_EQ(missing.exitCode, ExitFailure);
-    EXPECT_EQ(missing.err.rfind("Cannot open file \"", 0), 0u) << missing.err;
+    EXPECT_EQ(missing.err.rfind("kestrix-unpack: Cannot open file \"", 0), 0u) << missing.err;
+    EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{"damaged.gz", "plain.gz", "root.img", "short.gz"}));
+}
+
+namespace {
+
+// A console that asks the unpack to stop at once, as an interruption does.
+class TInterruptedConsole : public TCommandConsole {
+public:
+    bool StopRequested() override { return true; }
+};
+
+}  // namespace
+
+TEST(CommandLine, AnInterruptedUnpackKeepsThePreviousImageAndLeavesNothing)
+{
+    ScratchDir dir;
+    WriteFile(dir / "a.gz", RootArchive(Gzip(NoiseBytes(100000))));
+    WriteFile(dir / "root.img", BytesOf("kept"));
+    TInterruptedConsole console;
+    const CommandResult result = RunCommandLine({"-o", PathToUtf8(dir / "root.img"), PathToUtf8(dir / "a.gz")}, console);
+    EXPECT_EQ(result.exitCode, ExitFailure);
+    EXPECT_EQ(ReadFile(dir / "root.img"), BytesOf("kept"));
+    EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{"a.gz", "root.img"}));
+}
+
+TEST(ProgressLine, PercentWrittenSpeedAndTimeLeft)
+{
+    const std::pair<TUnpackProgress, std::string> cases[] = {
+        {{50, 200, 1536}, " 25%  1.5 KiB written  768 B/s  0:06 left"},
+        {{0, 200, 0}, "  0%  0 B written  0 B/s"},
+        {{200, 200, 3LL << 30}, "100%  3.0 GiB written  1.5 GiB/s"},
+        {{1, 3600, 10}, "  0%  10 B written  5 B/s  1:59:58 left"},
+    };
+    for (const auto& [progress, line] : cases) EXPECT_EQ(FormatProgress(progress, 2.0), line);
 }

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "extract/ImageIdentity.h"
 #include "extract/PayloadExtraction.h"
 #include "extract/RootArchive.h"
 #include "inflate/ZLibErrors.h"
@@ -148,6 +149,25 @@ TEST(ExtractRootImage, AMissingArchiveIsTheFileOpenError)
 {
     ExtractionScene scene(RootArchive({}));
     EXPECT_THROW(ExtractRootImage(scene.dir / "gone.gz", 512, 10, scene.image), EFOpenError);
+    scene.ExpectPreviousImageKept();
+}
+
+TEST(ExtractRootImage, TheArchiveItselfIsNeverTheImage)
+{
+    ExtractionScene scene(RootArchive(Gzip(BytesOf("new image"))));
+    const Bytes archive = ReadFile(scene.archive);
+    std::filesystem::create_directory(scene.dir / "sub");
+    for (const auto& image : {scene.archive, scene.dir.Path() / "sub" / ".." / "root.gz"}) {
+        try {
+            ExtractRootImage(scene.archive, 512, ReadFileSize(scene.archive) - 512, image);
+            ADD_FAILURE() << "the archive was written over";
+        } catch (const EImageIsArchive& error) {
+            EXPECT_EQ(std::string(error.what()), "Cannot create file \"" + FullPathText(image) + "\". It is the archive \"" +
+                                                     FullPathText(scene.archive) + "\" itself");
+        }
+        EXPECT_EQ(ReadFile(scene.archive), archive);
+    }
+    std::filesystem::remove(scene.dir / "sub");
     scene.ExpectPreviousImageKept();
 }
 

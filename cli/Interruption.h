@@ -1,0 +1,20 @@
+#pragma once
+// Interruptions from outside while the command runs: SIGINT, SIGTERM and SIGHUP on POSIX;
+// Ctrl+C, Ctrl+Break and closing the console window on Windows. The handler only notes what
+// arrived; the unpack polls it (TUnpackMonitor::StopRequested) and unwinds like any failure,
+// which removes its temporary file. Then the process ends as the interruption asks.
+
+// Installs the handlers; once, before the command runs.
+void InstallInterruptionHandlers();
+
+// Whether an interruption has arrived. Safe to call from any thread at any time.
+bool InterruptionReceived();
+
+// Ends the process after an interruption, once everything is cleaned up: by the signal itself
+// on POSIX (the shell sees 128 + its number: 130, 143, 129); on Windows with 130 for Ctrl+C
+// or Ctrl+Break and 129 for a closed console, after releasing a console-close handler that
+// waits for the cleanup.
+[[noreturn]] void EndByInterruption();
+
+// Tells a waiting console-close handler that the process is done (Windows; nothing on POSIX).
+void ReleaseInterruptionWait();

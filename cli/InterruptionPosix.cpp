@@ -1,0 +1,44 @@
+#include <signal.h>
+
+#include <csignal>
+#include <cstdlib>
+
+#include "Interruption.h"
+
+namespace {
+
+volatile std::sig_atomic_t received = 0;
+
+void NoteSignal(int signal) { received = signal; }
+
+constexpr int handled[] = {SIGINT, SIGTERM, SIGHUP};
+
+}  // namespace
+
+void InstallInterruptionHandlers()
+{
+    struct sigaction action {};
+    action.sa_handler = NoteSignal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a call that waits (opening a FIFO nobody reads) returns, so the command
+    // ends instead of waiting on. Reads and writes that are interrupted simply go on.
+    action.sa_flags = 0;
+    for (const int signal : handled) {
+        // A signal the shell ignored (nohup, a background job) stays ignored.
+        struct sigaction previous {};
+        if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+bool InterruptionReceived() { return received != 0; }
+
+void EndByInterruption()
+{
+    const int signal = received;
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    std::_Exit(128 + signal);  // only if the signal did not end the process
+}
+
+void ReleaseInterruptionWait() {}

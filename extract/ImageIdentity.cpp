@@ -1,0 +1,16 @@
+#include "ImageIdentity.h"
+
+#include "streams/FileSystem.h"
+#include "streams/SystemText.h"
+
+EImageIsArchive::EImageIsArchive(const std::filesystem::path& archive, const std::filesystem::path& image)
+    : EFCreateError("Cannot create file \"" + FullPathText(image) + "\". It is the archive \"" + FullPathText(archive) +
+                        "\" itself",
+                    0)
+{
+}
+
+void RefuseArchiveAsImage(const std::filesystem::path& archive, const std::filesystem::path& image)
+{
+    if (IsSameFile(archive, image)) throw EImageIsArchive(archive, image);
+}
