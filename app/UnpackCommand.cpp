@@ -3,11 +3,10 @@
 #include <cstdint>
 
 #include "app/Texts.h"
+#include "extract/ImageIdentity.h"
 #include "extract/PayloadExtraction.h"
 #include "extract/ProgramDir.h"
 #include "extract/RootArchive.h"
-#include "streams/FileSystem.h"
-#include "streams/SystemText.h"
 
 namespace {
 
@@ -27,11 +26,6 @@ void LeaveBusyState(UnpackView& view)
 
 }  // namespace
 
-EArchiveIsImage::EArchiveIsImage(const std::filesystem::path& image)
-    : Exception("The archive \"" + FullPathText(image) + "\" is the image it would be unpacked into")
-{
-}
-
 std::optional<TUnpackJob> BeginUnpack(UnpackView& view, const std::filesystem::path& programDir)
 {
     const std::filesystem::path archive = view.ArchivePath();
@@ -40,9 +34,8 @@ std::optional<TUnpackJob> BeginUnpack(UnpackView& view, const std::filesystem::p
         return std::nullopt;
     }
     const std::filesystem::path image = RootImagePath(programDir);
-    // Found only after decoding the whole payload otherwise, when the image cannot replace
-    // the archive that is still open.
-    if (IsSameFile(archive, image)) throw EArchiveIsImage(image);
+    // Before the busy state: nothing about this unpack can start.
+    RefuseArchiveAsImage(archive, image);
 
     EnterBusyState(view);
     return TUnpackJob{archive, image};

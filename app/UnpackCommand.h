@@ -38,14 +38,8 @@ struct TUnpackJob {
     std::filesystem::path image;
 };
 
-// Raised when the archive is the very file the image would replace.
-class EArchiveIsImage : public Exception {
-public:
-    explicit EArchiveIsImage(const std::filesystem::path& image);
-};
-
 // The first step, on the window's thread. A file without the signature is refused with the
-// format box (no job); an archive that is the image itself is refused with EArchiveIsImage;
+// format box (no job); an archive that is the image itself is refused with EImageIsArchive;
 // otherwise the button is put into its busy state and the job is returned. Errors raised here
 // come before the busy state.
 std::optional<TUnpackJob> BeginUnpack(UnpackView& view, const std::filesystem::path& programDir);

@@ -10,6 +10,7 @@
 
 #include "app/UnpackCommand.h"
 #include "app/UnpackWorker.h"
+#include "extract/ImageIdentity.h"
 #include "inflate/ZLibErrors.h"
 #include "streams/Exception.h"
 #include "support/Gzip.h"
@@ -182,7 +183,7 @@ TEST(UnpackCommand, ArchiveThatIsTheImageIsRefusedBeforeTheBusyState)
     try {
         RunUnpackCommand(view, scene.dir.Path());
         ADD_FAILURE() << "no error";
-    } catch (const EArchiveIsImage& error) {
+    } catch (const EImageIsArchive& error) {
         EXPECT_NE(error.Message().find(scene.image.filename().string()), std::string::npos) << error.Message();
     }
     EXPECT_TRUE(view.events.empty());
