@@ -100,8 +100,7 @@ TEST(OpenWith, PathOnTheCommandLineFillsThePathEdit)
 // its short name, so the length of the program's own path is not what this reaches.)
 TEST(LongPaths, ProgramFolderLongerThan260CharactersGetsItsRootImage)
 {
-    std::filesystem::path deep;
-    for (int level = 0; level < 5; ++level) deep /= std::wstring(60, static_cast<wchar_t>(L'a' + level));
+    const std::filesystem::path deep = LongRelativeFolder();
     ProgramRun run({L"", deep});
     const std::filesystem::path archive = run.ProgramDir() / "root.gz";
     ASSERT_GT(archive.wstring().size(), 260u);
@@ -114,14 +113,7 @@ TEST(LongPaths, ProgramFolderLongerThan260CharactersGetsItsRootImage)
     EXPECT_EQ(box->caption, Wide(Texts::SuccessCaption)) << Narrow(box->text);
     EXPECT_TRUE(ReadFile(run.Image()) == BytesOf("image in a deep folder"));
     EXPECT_EQ(NamesInLongFolder(run.ProgramDir()), (std::vector<std::wstring>{L"root.gz", L"root.img", L"unpack.exe"}));
-
-    // The scratch folder is removed through paths shorter than 260 characters.
-    std::filesystem::path at = run.Folder().Path();
-    for (const auto& level : deep) {
-        const std::filesystem::path shorter = at / level.wstring().substr(0, 1);
-        EXPECT_TRUE(MoveFileW((at / level).c_str(), shorter.c_str()));
-        at = shorter;
-    }
+    ShortenLongFolder(run.Folder().Path(), deep);
 }
 
 }  // namespace

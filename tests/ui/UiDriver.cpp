@@ -355,6 +355,23 @@ std::filesystem::path PathFromEnvironment(const char* name)
 
 std::filesystem::path UnpackExe() { return PathFromEnvironment("UNPACK_EXE"); }
 
+std::filesystem::path LongRelativeFolder()
+{
+    std::filesystem::path folder;
+    for (int level = 0; level < 5; ++level) folder /= std::wstring(60, static_cast<wchar_t>(L'a' + level));
+    return folder;
+}
+
+void ShortenLongFolder(const std::filesystem::path& base, const std::filesystem::path& longFolder)
+{
+    std::filesystem::path at = base;
+    for (const auto& level : longFolder) {
+        const std::filesystem::path shorter = at / level.wstring().substr(0, 1);
+        MoveFileW((at / level).c_str(), shorter.c_str());
+        at = shorter;
+    }
+}
+
 namespace {
 
 void EndProcess(DWORD processId)

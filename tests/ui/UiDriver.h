@@ -99,6 +99,12 @@ std::filesystem::path PathFromEnvironment(const char* name);
 // The unpack.exe under test, from UNPACK_EXE.
 std::filesystem::path UnpackExe();
 
+// A relative folder path of 300 characters and more: five levels of 60 letters each.
+std::filesystem::path LongRelativeFolder();
+// Renames the levels of such a folder under base to one letter each, so that the scratch
+// folder around it can be removed through paths shorter than 260 characters.
+void ShortenLongFolder(const std::filesystem::path& base, const std::filesystem::path& longFolder);
+
 // How a program run starts: the command line's arguments after the program's name, and the
 // folder under the scratch folder where the program lies (the scratch folder itself if empty).
 struct ProgramStart {
