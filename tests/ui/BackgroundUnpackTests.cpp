@@ -133,4 +133,28 @@ TEST_F(BackgroundUnpack, TemporaryFileOfAKilledRunIsGoneAfterTheNextUnpack)
               (std::vector<std::string>{"large.gz", "root.img", "small.gz", "unpack.exe"}));
 }
 
+// A second program in the same folder, unpacking into the same root.img while the first one
+// writes it: the second is refused with an error naming the image, the first goes on, and once
+// it has been stopped nothing but the earlier files remains.
+TEST_F(BackgroundUnpack, SecondUnpackIntoTheSameImageIsRefusedWhileTheFirstRuns)
+{
+    StartLargeUnpack();
+    ProgramRun second(ProgramStart::Beside(run));
+    WriteFile(run.Folder() / "small.gz", RootArchive(BytesOf("the second image")));
+    second.SetPath((run.Folder() / "small.gz").wstring());
+    second.ClickUnpack();
+    const auto box = WaitForMessageBox(second.ProcessId(), 60s);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->caption, Wide(Texts::ApplicationTitle));
+    EXPECT_TRUE(box->text.starts_with(L"Cannot create file \"" + run.Image().wstring() + L"\"")) << Narrow(box->text);
+    ASSERT_TRUE(AnswerDialog(box->window));
+    EXPECT_TRUE(Busy()) << "the first unpack did not go on";
+    EXPECT_EQ(TitleOf(second.Control(ControlIds::bbClear)), Wide(Texts::UnpackCaption));
+
+    PostMessageW(run.Main(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(run.WaitForExit());
+    std::filesystem::remove(run.Folder() / "small.gz");
+    ExpectOnlyWhatWasThere();
+}
+
 }  // namespace

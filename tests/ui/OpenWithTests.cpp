@@ -83,13 +83,13 @@ TEST(OpenWith, PathOnTheCommandLineFillsThePathEdit)
     const std::wstring full = (elsewhere / "my root.gz").wstring();
     {
         SCOPED_TRACE("a full path with a blank, quoted");
-        ProgramRun run({L"\"" + full + L"\"", {}});
+        ProgramRun run(ProgramStart::WithArguments(L"\"" + full + L"\""));
         EXPECT_EQ(run.Path(), full);
         ExpectNothingStarted(run);
     }
     {
         SCOPED_TRACE("a path relative to the current folder becomes a full path");
-        ProgramRun run({L"root.gz", {}});
+        ProgramRun run(ProgramStart::WithArguments(L"root.gz"));
         EXPECT_EQ(run.Path(), (run.Folder() / "root.gz").wstring());
         ExpectNothingStarted(run);
     }
@@ -101,7 +101,7 @@ TEST(OpenWith, PathOnTheCommandLineFillsThePathEdit)
 TEST(LongPaths, ProgramFolderLongerThan260CharactersGetsItsRootImage)
 {
     const std::filesystem::path deep = LongRelativeFolder();
-    ProgramRun run({L"", deep});
+    ProgramRun run(ProgramStart::InSubfolder(deep));
     const std::filesystem::path archive = run.ProgramDir() / "root.gz";
     ASSERT_GT(archive.wstring().size(), 260u);
 

@@ -386,9 +386,16 @@ void EndProcess(DWORD processId)
 
 ProgramRun::ProgramRun(ProgramStart start) : start_(std::move(start))
 {
-    std::filesystem::create_directories(ProgramDir());
-    std::filesystem::copy_file(UnpackExe(), ProgramDir() / "unpack.exe");
+    if (!start_.beside) {
+        std::filesystem::create_directories(ProgramDir());
+        std::filesystem::copy_file(UnpackExe(), ProgramDir() / "unpack.exe");
+    }
     Launch();
+}
+
+std::filesystem::path ProgramRun::ProgramDir() const
+{
+    return start_.beside ? start_.beside->ProgramDir() : folder_.Path() / start_.subfolder;
 }
 
 void ProgramRun::Launch()
@@ -408,7 +415,7 @@ void ProgramRun::Launch()
         application = shortName;
     }
     if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder_.Path().c_str(), &startup, &info))
+                        (start_.beside ? start_.beside->Folder() : folder_).Path().c_str(), &startup, &info))
         throw std::runtime_error("cannot start unpack.exe: error " + std::to_string(GetLastError()));
     CloseHandle(info.hThread);
     process_.reset(info.hProcess);

@@ -105,11 +105,34 @@ std::filesystem::path LongRelativeFolder();
 // folder around it can be removed through paths shorter than 260 characters.
 void ShortenLongFolder(const std::filesystem::path& base, const std::filesystem::path& longFolder);
 
+class ProgramRun;
+
 // How a program run starts: the command line's arguments after the program's name, and the
-// folder under the scratch folder where the program lies (the scratch folder itself if empty).
+// folder under the scratch folder where the program lies (the scratch folder itself if empty);
+// or the same program as another run, in that run's folder.
 struct ProgramStart {
     std::wstring arguments;
     std::filesystem::path subfolder;
+    const ProgramRun* beside = nullptr;
+
+    static ProgramStart WithArguments(std::wstring arguments)
+    {
+        ProgramStart start;
+        start.arguments = std::move(arguments);
+        return start;
+    }
+    static ProgramStart InSubfolder(std::filesystem::path subfolder)
+    {
+        ProgramStart start;
+        start.subfolder = std::move(subfolder);
+        return start;
+    }
+    static ProgramStart Beside(const ProgramRun& other)
+    {
+        ProgramStart start;
+        start.beside = &other;
+        return start;
+    }
 };
 
 // One run of unpack.exe: a copy of the program in a scratch folder of its own (so its root
@@ -128,7 +151,7 @@ public:
     HWND Control(int id) const;
     const ScratchDir& Folder() const { return folder_; }
     // The program's own folder, where root.img goes.
-    std::filesystem::path ProgramDir() const { return folder_.Path() / start_.subfolder; }
+    std::filesystem::path ProgramDir() const;
     std::filesystem::path Image() const { return ProgramDir() / "root.img"; }
 
     // Types a path into the path edit, replacing its content.
