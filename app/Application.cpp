@@ -38,7 +38,7 @@ TApplication::TApplication(HINSTANCE instance)
       largeIcon_(LoadApplicationIcon(instance, SM_CXICON)),
       smallIcon_(LoadApplicationIcon(instance, SM_CXSMICON))
 {
-    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
     RegisterApplicationWindowClass(instance, &TApplication::WindowProcedure);
 
@@ -86,12 +86,23 @@ void TApplication::ShowException(std::exception_ptr error) noexcept
 {
     try {
         const std::wstring text = Utf8ToUtf16(ErrorBoxText(error));
-        const TaskWindowsDisabled modal;
+        PlaceOnMainWindow();
+        const TaskWindowsDisabled modal(Handle());
         MessageBoxW(Handle(), text.c_str(), title_.c_str(), MB_ICONERROR);
     } catch (...) {
         // Too little memory even to word the error: say so with what needs none.
         MessageBoxW(Handle(), Texts::ErrorBoxFallback, title_.c_str(), MB_ICONERROR);
     }
+}
+
+// The box is centred on its owner's monitor: the application window, never seen itself,
+// moves to the middle of the main window, so that the box comes up on the main window's monitor.
+void TApplication::PlaceOnMainWindow() noexcept
+{
+    RECT bounds;
+    if (!mainWindow_ || !GetWindowRect(mainWindow_->Handle(), &bounds)) return;
+    SetWindowPos(Handle(), nullptr, (bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT CALLBACK TApplication::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -53,6 +53,7 @@ private:
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void OnSetFocus();
     void OnClose();
+    void PlaceOnMainWindow() noexcept;
 
     HINSTANCE instance_;
     std::wstring title_;

@@ -22,7 +22,8 @@ TRzButtonEdit::TRzButtonEdit(HINSTANCE instance, HWND parent, int id)
 {
     RegisterEllipsisButtonClass(instance);
     // The button is a child of the edit; clipping it keeps the edit from painting over it.
-    edit_ = CheckHandle(CreateWindowExW(WS_EX_CLIENTEDGE, L"Edit", L"",
+    // Files dropped onto the edit go to its parent, like those dropped beside it.
+    edit_ = CheckHandle(CreateWindowExW(WS_EX_CLIENTEDGE | WS_EX_ACCEPTFILES, L"Edit", L"",
                                         WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | ES_AUTOHSCROLL, 0, 0, 0,
                                         0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr),
                         "CreateWindowExW");
@@ -91,6 +92,8 @@ LRESULT TRzButtonEdit::HandleEditMessage(UINT message, WPARAM wParam, LPARAM lPa
             return 0;
         }
         break;
+    case WM_DROPFILES:
+        return SendMessageW(GetParent(edit_), message, wParam, lParam);
     case WM_ENABLE:
         EnableWindow(button_, static_cast<BOOL>(wParam));
         break;

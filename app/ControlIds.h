@@ -14,6 +14,8 @@ inline constexpr int eRootfs = 1002;  // the path edit: a standard "Edit" contro
 inline constexpr int bbClear = 1003;  // the Unpack button: a standard "Button"
 inline constexpr int Button1 = 1004;  // the Pack button, always disabled
 inline constexpr int Label2 = 1005;   // static text, the credit line
+// The progress bar ("msctls_progress32") that takes the credit line's place while an unpack runs.
+inline constexpr int ProgressBar = 1006;
 
 // The ellipsis button embedded in eRootfs: a child window of the edit with this identifier
 // and window class.

@@ -1,20 +1,42 @@
 // The program entry of unpack.exe: the application with its title, the main window, the
-// message loop. The program takes no arguments and ends with exit code 0.
+// message loop. A path given on the command line (an archive dropped onto the program, or
+// "Open with") goes into the path edit. The program ends with exit code 0.
 
 #include <windows.h>
+
+#include <shellapi.h>
+
+#include <filesystem>
+#include <optional>
 
 #include "app/Application.h"
 #include "app/CallbackBoundary.h"
 #include "app/MainForm.h"
+#include "app/TaskbarProgress.h"
 #include "app/Texts.h"
 
 namespace {
 
+// The first argument after the program's own name, if there is one.
+std::optional<std::filesystem::path> FileToOpen()
+{
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!arguments) return std::nullopt;
+    std::optional<std::filesystem::path> file;
+    if (count > 1 && *arguments[1]) file = arguments[1];
+    LocalFree(arguments);
+    return file;
+}
+
 void RunProgram(HINSTANCE instance)
 {
+    // For the task-bar button's progress.
+    const TComApartment com;
     TApplication application(instance);
     application.SetTitle(Texts::ApplicationTitle);
     TfrmMain frmMain(application);
+    if (const auto file = FileToOpen()) frmMain.OpenFile(*file);
     application.Run(frmMain);
 }
 
@@ -26,7 +48,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
         RunProgram(instance);
         return 0;
     } catch (...) {
-        // Only a failure to start gets here; the handlers show their own errors.
+        // Only a failure to start gets here; the handlers show their own errors. A main window
+        // that was destroyed on the way out has posted the quit message, which would close the
+        // box at once: it is taken off the queue first.
+        MSG quit;
+        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
         ShowEscapedError(std::current_exception());
         return 1;
     }

@@ -35,6 +35,9 @@ inline constexpr std::array<ControlDesign, 5> MainControls{{
     {ControlIds::Label2, ControlKind::Label, {72, 88, 262, 13}, Texts::CreditLine, true, false},
 }};
 
+// While an unpack runs, its progress bar lies where the credit line Label2 is.
+inline constexpr DesignRect ProgressBarBounds = MainControls[4].bounds;
+
 // The ellipsis button inside eRootfs is this wide, with and without the system's visual styles.
 inline constexpr int EmbeddedButtonWidthStyled = 15;
 inline constexpr int EmbeddedButtonWidthClassic = 17;

@@ -1,6 +1,9 @@
 #include "MainForm.h"
 
+#include <commctrl.h>
+
 #include <array>
+#include <utility>
 
 #include "app/CallbackBoundary.h"
 #include "app/ControlIds.h"
@@ -8,6 +11,7 @@
 #include "app/EllipsisButton.h"
 #include "app/FileManager.h"
 #include "app/MainDesign.h"
+#include "app/ModulePath.h"
 #include "app/Texts.h"
 #include "app/Win32Error.h"
 #include "extract/ProgramDir.h"
@@ -81,6 +85,29 @@ HWND CreateStandardControl(HINSTANCE instance, HWND parent, const ControlDesign&
                        "CreateWindowExW");
 }
 
+// The worker thread tells the window that the unpack has ended.
+constexpr UINT UnpackEndedMessage = WM_APP + 1;
+// How often the progress is shown while an unpack runs.
+constexpr UINT_PTR ProgressTimerId = 1;
+constexpr UINT ProgressTimerInterval = 100;
+// The progress bar's range: fine enough for any screen.
+constexpr int ProgressRange = 1000;
+
+HWND CreateProgressBar(HINSTANCE instance, HWND parent)
+{
+    const HWND bar = CheckHandle(CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD, 0, 0, 0, 0, parent,
+                                                 ControlMenu(ControlIds::ProgressBar), instance, nullptr),
+                                 "CreateWindowExW");
+    SendMessageW(bar, PBM_SETRANGE32, 0, ProgressRange);
+    return bar;
+}
+
+int ProgressPosition(const TUnpackProgress& progress)
+{
+    if (progress.payloadSize <= 0) return 0;
+    return static_cast<int>(progress.payloadRead * ProgressRange / progress.payloadSize);
+}
+
 bool CanTakeFocus(HWND control) { return control && IsWindowVisible(control) && IsWindowEnabled(control); }
 
 }  // namespace
@@ -98,6 +125,8 @@ TfrmMain::TfrmMain(TApplication& application) : application_(application)
     SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(application.SmallIcon()));
     CreateControls();
     ApplyDesign(WindowDpi(handle_));
+    // A file dropped onto the window (or its path edit) goes into the path edit.
+    DragAcceptFiles(handle_, TRUE);
     FormCreate();
 }
 
@@ -122,6 +151,7 @@ void TfrmMain::CreateControls()
     Button1 = GetDlgItem(handle_, ControlIds::Button1);
     Label1 = GetDlgItem(handle_, ControlIds::Label1);
     Label2 = GetDlgItem(handle_, ControlIds::Label2);
+    ProgressBar = CreateProgressBar(instance, handle_);
 }
 
 void TfrmMain::ApplyDesign(UINT dpi)
@@ -139,6 +169,9 @@ void TfrmMain::ApplyDesign(UINT dpi)
         else
             MoveWindow(control, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, TRUE);
     }
+    const RECT progressBounds = ToRect(ScaleRect(ProgressBarBounds, textHeight));
+    MoveWindow(ProgressBar, progressBounds.left, progressBounds.top, progressBounds.right - progressBounds.left,
+               progressBounds.bottom - progressBounds.top, TRUE);
     // The old font is deleted only now that no control uses it.
     font_ = std::move(font);
 }
@@ -161,14 +194,24 @@ void TfrmMain::Show()
 
 // ---- event handlers
 
-void TfrmMain::FormCreate()
-{
-    std::array<wchar_t, MAX_PATH> modulePath{};
-    const DWORD length = GetModuleFileNameW(nullptr, modulePath.data(), static_cast<DWORD>(modulePath.size()));
-    ProgramDir = ProgramDirFromModulePath(std::wstring_view(modulePath.data(), length));
-}
+void TfrmMain::FormCreate() { ProgramDir = ProgramDirFromModulePath(RunningProgramPath()); }
 
-void TfrmMain::bbClearClick() { RunUnpackCommand(*this, ProgramDir); }
+// The signature check and the busy state here; the extraction on the worker's thread, while
+// the window goes on answering; the rest in OnUnpackEnded.
+void TfrmMain::bbClearClick()
+{
+    if (worker_.Busy()) return;  // one unpack at a time
+    job_ = BeginUnpack(*this, ProgramDir);
+    if (!job_) return;
+    try {
+        ShowProgressBar(true);
+        const HWND window = handle_;
+        worker_.Start(*job_, [window] { PostMessageW(window, UnpackEndedMessage, 0, 0); });
+    } catch (...) {
+        ShowProgressBar(false);
+        FinishUnpack(*this, *std::exchange(job_, std::nullopt), std::current_exception());
+    }
+}
 
 void TfrmMain::eRootfsButtonClick()
 {
@@ -200,6 +243,23 @@ LRESULT TfrmMain::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM
         return TRUE;
     case DpiChangedMessage:
         OnDpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        return 0;
+    case WM_TIMER:
+        if (wParam == ProgressTimerId) ShowUnpackProgress();
+        return 0;
+    case UnpackEndedMessage:
+        RunHandler([this] { OnUnpackEnded(); });
+        return 0;
+    case WM_DROPFILES:
+        RunHandler([&] { OnDropFiles(reinterpret_cast<HDROP>(wParam)); });
+        return 0;
+    case WM_CLOSE:
+        OnClose();
+        return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        if (wParam) OnEndSession();
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
@@ -234,6 +294,89 @@ void TfrmMain::OnDpiChanged(UINT dpi, const RECT& suggested)
     ApplyDesign(dpi);
     const SIZE size = WindowSizeAt(dpi);
     SetWindowPos(handle_, nullptr, suggested.left, suggested.top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// ---- the unpack off the window's thread
+
+void TfrmMain::OnUnpackEnded()
+{
+    const std::exception_ptr error = worker_.Wait();
+    if (!job_) return;  // already collected (the session ended)
+    const TUnpackJob job = *std::exchange(job_, std::nullopt);
+    ShowProgressBar(false);
+    if (closeWhenEnded_) {
+        DestroyWindow(handle_);
+        return;
+    }
+    FinishUnpack(*this, job, error);
+}
+
+// Closing while an unpack runs stops it: its temporary file is removed, an earlier image
+// stays, and the window goes once the worker has ended (at its next read or write).
+void TfrmMain::OnClose()
+{
+    if (!worker_.Busy()) {
+        DestroyWindow(handle_);
+        return;
+    }
+    closeWhenEnded_ = true;
+    worker_.RequestStop();
+}
+
+// The session ends once this returns: the unpack is stopped and waited for here, so that its
+// temporary file is gone by then.
+void TfrmMain::OnEndSession()
+{
+    worker_.RequestStop();
+    (void)worker_.Wait();
+    job_.reset();
+    ShowProgressBar(false);
+    DestroyWindow(handle_);
+}
+
+void TfrmMain::ShowUnpackProgress()
+{
+    const TUnpackProgress progress = worker_.CurrentProgress();
+    SendMessageW(ProgressBar, PBM_SETPOS, static_cast<WPARAM>(ProgressPosition(progress)), 0);
+    if (taskbarProgress_) taskbarProgress_->Show(progress.payloadRead, progress.payloadSize);
+}
+
+void TfrmMain::ShowProgressBar(bool shown)
+{
+    if (shown) {
+        SendMessageW(ProgressBar, PBM_SETPOS, 0, 0);
+        ShowWindow(Label2, SW_HIDE);
+        ShowWindow(ProgressBar, SW_SHOWNA);
+        taskbarProgress_ = std::make_unique<TTaskbarProgress>(application_.Handle());
+        SetTimer(handle_, ProgressTimerId, ProgressTimerInterval, nullptr);
+    } else {
+        KillTimer(handle_, ProgressTimerId);
+        taskbarProgress_.reset();
+        ShowWindow(ProgressBar, SW_HIDE);
+        ShowWindow(Label2, SW_SHOWNA);
+    }
+}
+
+// ---- opening a file with the program
+
+void TfrmMain::OnDropFiles(HDROP drop)
+{
+    struct DropFinisher {
+        HDROP drop;
+        ~DropFinisher() { DragFinish(drop); }
+    } const finisher{drop};
+    if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 0) return;
+    // The first file only: the edit holds one path.
+    std::wstring path(DragQueryFileW(drop, 0, nullptr, 0) + 1, L'\0');
+    path.resize(DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
+    eRootfs->SetText(path);
+}
+
+void TfrmMain::OpenFile(const std::filesystem::path& file)
+{
+    std::error_code ignored;
+    const std::filesystem::path full = std::filesystem::absolute(file, ignored);
+    eRootfs->SetText(full.empty() ? file.wstring() : full.wstring());
 }
 
 // ---- keyboard
@@ -291,8 +434,7 @@ bool TfrmMain::HandleDialogKey(const MSG& message)
 
 std::filesystem::path TfrmMain::ArchivePath() { return std::filesystem::path(eRootfs->Text()); }
 
-// The command does not let messages through while it extracts, so the button is painted at
-// once: the user sees it busy while the image is written.
+// Painted at once, so that the busy state shows from the click on.
 void TfrmMain::SetUnpackCaption(const char* caption)
 {
     SetWindowTextW(bbClear, Utf8ToUtf16(caption).c_str());

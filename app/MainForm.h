@@ -5,14 +5,19 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "app/Application.h"
 #include "app/ButtonEdit.h"
 #include "app/Handles.h"
 #include "app/OpenDialog.h"
+#include "app/TaskbarProgress.h"
 #include "app/UnpackCommand.h"
+#include "app/UnpackWorker.h"
 
 class TfrmMain final : public MainWindow, private UnpackView {
 public:
@@ -27,6 +32,9 @@ public:
     void Show() override;
     // Tab and Shift+Tab move through the controls in tab order; Enter presses a focused button.
     bool HandleDialogKey(const MSG& message) override;
+    // Puts a file the program was asked to open (its path on the command line) into the path
+    // edit, as its full path; starts nothing.
+    void OpenFile(const std::filesystem::path& file);
 
 private:
     // The window's event handlers.
@@ -39,6 +47,13 @@ private:
     void OnCommand(HWND control, int notification);
     void OnActivate(bool active);
     void OnDpiChanged(UINT dpi, const RECT& suggested);
+    void OnClose();
+    void OnEndSession();
+    void OnDropFiles(HDROP drop);
+    void OnUnpackEnded();
+    void ShowUnpackProgress();
+    // The progress bar in the credit line's place (and on the task-bar button), or the credit line.
+    void ShowProgressBar(bool shown);
     SIZE WindowSizeAt(UINT dpi) const;
 
     void CreateControls();
@@ -65,10 +80,18 @@ private:
     HWND Button1 = nullptr;
     HWND Label1 = nullptr;
     HWND Label2 = nullptr;
+    HWND ProgressBar = nullptr;
     TOpenDialog OD;
 
     // The folder of the running executable, where root.img is written.
     std::filesystem::path ProgramDir;
     // The control that had the focus when the window was last deactivated.
     HWND focusedControl_ = nullptr;
+
+    // The unpack that runs off the window's thread, and the job it runs.
+    TUnpackWorker worker_;
+    std::optional<TUnpackJob> job_;
+    std::unique_ptr<TTaskbarProgress> taskbarProgress_;
+    // The window was asked to close while an unpack ran: it goes once the unpack has stopped.
+    bool closeWhenEnded_ = false;
 };

@@ -2,7 +2,7 @@
 
 #include <commdlg.h>
 
-#include <array>
+#include <vector>
 
 #include "app/CallbackBoundary.h"
 #include "app/DialogPlacement.h"
@@ -11,6 +11,8 @@
 #include "streams/Utf16.h"
 
 namespace {
+
+constexpr std::size_t LongestPath = 32767;
 
 // The filter as the dialog takes it: name and pattern, each ending in a null, then a null.
 std::wstring FilterText()
@@ -40,8 +42,10 @@ void MoveOntoMonitorOf(HWND dialog, HWND placementWindow)
 
 bool TOpenDialog::Execute(HWND owner, HWND placementWindow)
 {
-    // The chosen name comes back in a buffer of 260 characters, starting with the last choice.
-    std::array<wchar_t, MAX_PATH> file{};
+    // The chosen name comes back in this buffer, which starts with the last choice. It takes
+    // the longest path the system has (32767 characters), not just 260: a longer name that
+    // does not fit would be dropped without a word.
+    std::vector<wchar_t> file(LongestPath + 1, L'\0');
     fileName_.copy(file.data(), file.size() - 1);
     const std::wstring filter = FilterText();
 
@@ -60,7 +64,7 @@ bool TOpenDialog::Execute(HWND owner, HWND placementWindow)
 
     bool confirmed;
     {
-        const TaskWindowsDisabled modal;
+        const TaskWindowsDisabled modal(owner);
         confirmed = GetOpenFileNameW(&options) != FALSE;
     }
     if (confirmed) fileName_ = file.data();

@@ -1,18 +1,48 @@
 #include "TaskWindows.h"
 
-TaskWindowsDisabled::TaskWindowsDisabled() : activeWindow_(GetActiveWindow())
+namespace {
+
+// The innermost TaskWindowsDisabled of this thread, which the hook serves.
+thread_local TaskWindowsDisabled* current = nullptr;
+
+}  // namespace
+
+TaskWindowsDisabled::TaskWindowsDisabled(HWND owner)
+    : owner_(owner), activeWindow_(GetActiveWindow()), outer_(current)
 {
     // Collected first and disabled afterwards, so that disabling cannot change what is listed.
     disabled_.reserve(8);
     EnumThreadWindows(GetCurrentThreadId(), &TaskWindowsDisabled::CollectWindow, reinterpret_cast<LPARAM>(this));
     for (HWND window : disabled_) EnableWindow(window, FALSE);
+    // Without the hook the windows are still enabled again, only after the box has gone.
+    hook_ = SetWindowsHookExW(WH_CBT, &TaskWindowsDisabled::CbtProcedure, nullptr, GetCurrentThreadId());
+    current = this;
 }
 
 TaskWindowsDisabled::~TaskWindowsDisabled()
 {
+    current = outer_;
+    if (hook_) UnhookWindowsHookEx(hook_);
+    EnableAgain();
+    if (activeWindow_ && IsWindow(activeWindow_) && GetActiveWindow() != activeWindow_) SetActiveWindow(activeWindow_);
+}
+
+void TaskWindowsDisabled::EnableAgain() noexcept
+{
     for (HWND window : disabled_)
         if (IsWindow(window)) EnableWindow(window, TRUE);
-    if (activeWindow_ && IsWindow(activeWindow_)) SetActiveWindow(activeWindow_);
+    disabled_.clear();
+}
+
+// The box or dialog is the top-level window of the owner; its destruction begins here.
+LRESULT CALLBACK TaskWindowsDisabled::CbtProcedure(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_DESTROYWND && current) {
+        const HWND window = reinterpret_cast<HWND>(wParam);
+        if (!(GetWindowLongW(window, GWL_STYLE) & WS_CHILD) && GetWindow(window, GW_OWNER) == current->owner_)
+            current->EnableAgain();
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 BOOL CALLBACK TaskWindowsDisabled::CollectWindow(HWND window, LPARAM self)

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/Texts.h"
+#include "extract/ImageIdentity.h"
 #include "extract/PayloadExtraction.h"
 #include "extract/ProgramDir.h"
 #include "extract/RootArchive.h"
@@ -23,33 +24,47 @@ void LeaveBusyState(UnpackView& view)
     view.SetUnpackCaption(Texts::UnpackCaption);
 }
 
-void ExtractArchive(const std::filesystem::path& archive, const std::filesystem::path& image)
-{
-    const std::int64_t size = ReadFileSize(archive);
-    ExtractRootImage(archive, RootArchiveHeaderSize, size - RootArchiveHeaderSize, image);
-}
-
 }  // namespace
 
-void RunUnpackCommand(UnpackView& view, const std::filesystem::path& programDir)
+std::optional<TUnpackJob> BeginUnpack(UnpackView& view, const std::filesystem::path& programDir)
 {
     const std::filesystem::path archive = view.ArchivePath();
     if (!IsRootArchive(archive)) {
         view.ShowMessage(Texts::FormatErrorText, Texts::FormatErrorCaption, MessageIcon::Error);
-        return;
+        return std::nullopt;
     }
-
     const std::filesystem::path image = RootImagePath(programDir);
-    EnterBusyState(view);
-    try {
-        ExtractArchive(archive, image);
-    } catch (...) {
-        // The user can correct the path and try again: the button must not stay busy.
-        LeaveBusyState(view);
-        throw;
-    }
-    LeaveBusyState(view);
+    // Before the busy state: nothing about this unpack can start.
+    RefuseArchiveAsImage(archive, image);
 
+    EnterBusyState(view);
+    return TUnpackJob{archive, image};
+}
+
+void RunUnpackJob(const TUnpackJob& job, TUnpackMonitor* monitor)
+{
+    const std::int64_t size = ReadFileSize(job.archive);
+    ExtractRootImage(job.archive, RootArchiveHeaderSize, size - RootArchiveHeaderSize, job.image, monitor);
+}
+
+void FinishUnpack(UnpackView& view, const TUnpackJob& job, std::exception_ptr error)
+{
+    // The user can correct the path and try again: the button must not stay busy.
+    LeaveBusyState(view);
+    if (error) std::rethrow_exception(error);
     view.ShowMessage(Texts::SuccessText, Texts::SuccessCaption, MessageIcon::Information);
-    view.OpenFileManager(image);
+    view.OpenFileManager(job.image);
+}
+
+void RunUnpackCommand(UnpackView& view, const std::filesystem::path& programDir)
+{
+    const std::optional<TUnpackJob> job = BeginUnpack(view, programDir);
+    if (!job) return;
+    std::exception_ptr error;
+    try {
+        RunUnpackJob(*job);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    FinishUnpack(view, *job, error);
 }

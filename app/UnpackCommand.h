@@ -3,8 +3,15 @@
 // puts the button into its busy state, extracts root.img into the program's folder, tells the
 // user and opens the file manager on the image. It talks to the window only through
 // UnpackView, so that it runs and is tested without a real window.
+//
+// The command comes in three steps, so that the extraction can run off the window's thread:
+// BeginUnpack and FinishUnpack on the window's thread, RunUnpackJob on any thread in between.
 
+#include <exception>
 #include <filesystem>
+#include <optional>
+
+#include "extract/UnpackMonitor.h"
 
 // How a message box looks: the error icon or the information icon, an OK button only.
 enum class MessageIcon { Error, Information };
@@ -25,7 +32,26 @@ public:
     virtual void OpenFileManager(const std::filesystem::path& image) = 0;
 };
 
-// Runs the whole command once. A file without the signature is refused with the format box;
-// every error is raised to the caller (which shows it), after the button has been restored
-// when the error came after the busy state.
+// One extraction the command has decided on: which archive goes into which image.
+struct TUnpackJob {
+    std::filesystem::path archive;
+    std::filesystem::path image;
+};
+
+// The first step, on the window's thread. A file without the signature is refused with the
+// format box (no job); an archive that is the image itself is refused with EImageIsArchive;
+// otherwise the button is put into its busy state and the job is returned. Errors raised here
+// come before the busy state.
+std::optional<TUnpackJob> BeginUnpack(UnpackView& view, const std::filesystem::path& programDir);
+
+// The second step, on any thread: the archive's size, then the extraction into the image,
+// heard and perhaps stopped by the monitor (EUnpackCancelled).
+void RunUnpackJob(const TUnpackJob& job, TUnpackMonitor* monitor = nullptr);
+
+// The last step, on the window's thread, once the job has ended (error null when it
+// succeeded): the button is restored, then the job's error is raised to the caller (which
+// shows it), or the success box and the file manager follow.
+void FinishUnpack(UnpackView& view, const TUnpackJob& job, std::exception_ptr error);
+
+// The three steps in a row on the calling thread.
 void RunUnpackCommand(UnpackView& view, const std::filesystem::path& programDir);

@@ -11,4 +11,18 @@ std::wstring ProgramDirFromModulePath(std::wstring_view modulePath)
     return std::wstring(modulePath.substr(0, position));
 }
 
+std::wstring ReadWholePath(const std::function<std::size_t(wchar_t* buffer, std::size_t size)>& read)
+{
+    // A cut path fills the buffer to the last character: only a shorter one is whole.
+    std::wstring path(260, L'\0');
+    for (;;) {
+        const std::size_t length = read(path.data(), path.size());
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
 std::filesystem::path RootImagePath(const std::filesystem::path& programDir) { return programDir / "root.img"; }

@@ -2,7 +2,13 @@
 
 std::string TrimSystemMessage(std::string text)
 {
+    // A Chinese system ends its descriptions with the ideographic full stop.
+    constexpr std::string_view ideographicFullStop = "\u3002";
     while (!text.empty()) {
+        if (text.ends_with(ideographicFullStop)) {
+            text.resize(text.size() - ideographicFullStop.size());
+            continue;
+        }
         const char last = text.back();
         if (last != ' ' && last != '\t' && last != '\r' && last != '\n' && last != '.') break;
         text.pop_back();

@@ -9,10 +9,10 @@
 int LastSystemError();
 
 // The system's description of an error code, in the system's language, with trailing
-// blanks, line breaks and full stops removed.
+// blanks, line breaks and full stops (also the ideographic "。") removed.
 std::string SystemErrorText(int code);
 
-// Removes trailing blanks, line breaks and full stops.
+// Removes trailing blanks, line breaks and full stops, "。" included.
 std::string TrimSystemMessage(std::string text);
 
 // The path expanded against the current directory; an empty path stays empty.

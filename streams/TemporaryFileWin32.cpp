@@ -13,6 +13,23 @@
 
 namespace {
 
+// The temporary name is longer than its target's. Where the system has long paths turned off,
+// a target just short of 260 characters would fail on its temporary name alone: a full path
+// of 260 characters or more is given in its \\?\ form, which has no such limit.
+std::filesystem::path WithoutLengthLimit(const std::filesystem::path& path)
+{
+    const std::wstring& given = path.native();
+    if (given.starts_with(L"\\\\?\\") || given.starts_with(L"\\\\.\\")) return path;
+    const DWORD needed = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return path;
+    std::wstring full(needed, L'\0');
+    const DWORD length = GetFullPathNameW(given.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed || length < MAX_PATH) return path;
+    full.resize(length);
+    if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share\...
+    return L"\\\\?\\" + full;
+}
+
 void RemoveLeftovers(const std::filesystem::path& folder)
 {
     std::error_code error;
@@ -41,7 +58,7 @@ bool RenameOpenFile(HANDLE file, const std::filesystem::path& target, DWORD& err
 struct TTemporaryFile::THold {};
 
 TTemporaryFile::TTemporaryFile(std::filesystem::path target)
-    : target_(std::move(target)), temporary_(TemporaryPathFor(target_))
+    : target_(std::move(target)), temporary_(WithoutLengthLimit(TemporaryPathFor(target_)))
 {
     const std::filesystem::path folder = target_.parent_path().empty() ? "." : target_.parent_path();
     CheckReplaceable(target_);

@@ -17,6 +17,11 @@ TEST(SystemText, TrimsTrailingBlanksLineBreaksAndFullStops)
         {"v1.0 ok", "v1.0 ok"},
         {"...", ""},
         {"", ""},
+        // A Chinese system's descriptions end in the ideographic full stop.
+        {"系统找不到指定的文件。\r\n", "系统找不到指定的文件"},
+        {"拒绝访问。 ", "拒绝访问"},
+        {"。。", ""},
+        {"路径 v1.0。中", "路径 v1.0。中"},
     };
     for (const auto& [given, expected] : cases) EXPECT_EQ(TrimSystemMessage(given), expected) << given;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "extract/ProgramDir.h"
 
 TEST(ProgramDir, CutsAtTheLastRealSeparator)
@@ -18,6 +20,24 @@ TEST(ProgramDir, CutsAtTheLastRealSeparator)
         {L"D:\\Tools\\\\unpack.exe", L"D:\\Tools\\\\"},  // a doubled separator is kept whole
     };
     for (const auto& [module, expected] : cases) EXPECT_EQ(ProgramDirFromModulePath(module), expected);
+}
+
+// The program's path is read whole at any length: a path of 260 characters or more was cut
+// to the buffer and the image went to a parent folder.
+TEST(ProgramDir, PathIsReadWholeAtAnyLength)
+{
+    for (const std::size_t length : {0u, 1u, 259u, 260u, 261u, 520u, 1000u, 32767u}) {
+        SCOPED_TRACE(length);
+        std::wstring module(length, L'x');
+        for (std::size_t i = 0; i < length; i += 50) module[i] = L'\\';
+        // As GetModuleFileNameW does: what does not fit is cut, and the count is the buffer's size.
+        const auto read = [&](wchar_t* buffer, std::size_t size) {
+            const std::size_t stored = std::min(size, module.size());
+            module.copy(buffer, stored);
+            return stored;
+        };
+        EXPECT_EQ(ReadWholePath(read), module);
+    }
 }
 
 TEST(ProgramDir, TheImageLiesInTheFolderWithASingleSeparator)

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/UnpackCommand.h"
+#include "app/UnpackWorker.h"
+#include "extract/ImageIdentity.h"
 #include "inflate/ZLibErrors.h"
 #include "streams/Exception.h"
 #include "support/Gzip.h"
@@ -164,6 +168,86 @@ TEST(UnpackCommand, DecompressionErrorKeepsItsType)
 
     EXPECT_THROW(scene.Run(), EZDecompressionError);
     EXPECT_EQ(scene.view.events.back(), idle);
+}
+
+// The archive named by another spelling of root.img: refused before the busy state, without
+// decoding anything, with the image's full path in the message; the file stays as it was.
+TEST(UnpackCommand, ArchiveThatIsTheImageIsRefusedBeforeTheBusyState)
+{
+    Scene scene;
+    const Bytes archive = RootArchive(Gzip(BytesOf("payload")));
+    WriteFile(scene.image, archive);
+    std::filesystem::create_directory(scene.dir / "sub");
+    FakeView view(scene.dir / "sub" / ".." / "root.img");
+
+    try {
+        RunUnpackCommand(view, scene.dir.Path());
+        ADD_FAILURE() << "no error";
+    } catch (const EImageIsArchive& error) {
+        EXPECT_NE(error.Message().find(scene.image.filename().string()), std::string::npos) << error.Message();
+    }
+    EXPECT_TRUE(view.events.empty());
+    EXPECT_EQ(ReadFile(scene.image), archive);
+    EXPECT_EQ(scene.dir.FileNames(), (std::vector<std::string>{"root.img", "sub"}));
+}
+
+// The steps as the window runs them: the job on the worker's thread, its end announced from
+// there, its outcome collected and finished on the starting thread.
+TEST(UnpackWorker, RunsTheJobOnItsOwnThreadAndReportsItsEnd)
+{
+    Scene scene;
+    const Bytes data = NoiseBytes(300000);
+    const Bytes archive = RootArchive(Gzip(data));
+    WriteFile(scene.archive, archive);
+
+    const auto job = BeginUnpack(scene.view, scene.dir.Path());
+    ASSERT_TRUE(job);
+    TUnpackWorker worker;
+    std::atomic<bool> ended{false};
+    std::thread::id endedOn;
+    worker.Start(*job, [&] {
+        endedOn = std::this_thread::get_id();
+        ended = true;
+    });
+    EXPECT_TRUE(worker.Busy());
+    const std::exception_ptr error = worker.Wait();
+    EXPECT_FALSE(error);
+    EXPECT_TRUE(ended);
+    EXPECT_NE(endedOn, std::this_thread::get_id());
+    EXPECT_FALSE(worker.Busy());
+    const TUnpackProgress progress = worker.CurrentProgress();
+    EXPECT_EQ(progress.payloadSize, static_cast<std::int64_t>(archive.size()) - 512);
+    EXPECT_EQ(progress.payloadRead, progress.payloadSize);
+
+    FinishUnpack(scene.view, *job, error);
+    EXPECT_EQ(scene.view.events,
+              (Events{busy, "disable", "enable", idle, successBox, "file manager " + scene.image.string()}));
+    EXPECT_EQ(ReadFile(scene.image), data);
+}
+
+// A stop in the middle of a large image, asked for explicitly or by destroying the worker:
+// the job ends with EUnpackCancelled, the earlier image is kept and no other file remains.
+TEST(UnpackWorker, StopInTheMiddleKeepsTheEarlierImageAndLeavesNoFile)
+{
+    Scene scene;
+    WriteFile(scene.archive, RootArchive(GzipOfZeros(2048)));
+    for (const bool byDestruction : {false, true}) {
+        SCOPED_TRACE(byDestruction ? "worker destroyed" : "stop requested");
+        WriteFile(scene.image, BytesOf("earlier image"));
+        std::exception_ptr error;
+        {
+            TUnpackWorker worker;
+            worker.Start({scene.archive, scene.image}, nullptr);
+            while (worker.CurrentProgress().payloadRead == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!byDestruction) {
+                worker.RequestStop();
+                error = worker.Wait();
+                EXPECT_THROW(std::rethrow_exception(error), EUnpackCancelled);
+            }
+        }
+        EXPECT_EQ(ReadFile(scene.image), BytesOf("earlier image"));
+        EXPECT_EQ(scene.dir.FileNames(), (std::vector<std::string>{"root.gz", "root.img"}));
+    }
 }
 
 }  // namespace

@@ -27,3 +27,46 @@ Bytes Deflate(const Bytes& data, int windowBits)
 
 Bytes Gzip(const Bytes& data) { return Deflate(data, 15 + 16); }
 Bytes ZlibFramed(const Bytes& data) { return Deflate(data, 15); }
+
+Bytes GzipOfZeros(std::uint64_t mebibytes)
+{
+    // Each mebibyte is deflated after a full flush, which forgets the history: every piece
+    // after the first comes out the same, so gigabytes are made by repeating one piece.
+    z_stream stream{};
+    if (deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) throw std::runtime_error("deflateInit2");
+    const Bytes zeros(1u << 20, 0);
+    const auto piece = [&](int flush, bool withInput) {
+        Bytes out(zeros.size() + 1024);
+        stream.next_in = const_cast<Bytef*>(zeros.data());
+        stream.avail_in = withInput ? static_cast<uInt>(zeros.size()) : 0;
+        stream.next_out = out.data();
+        stream.avail_out = static_cast<uInt>(out.size());
+        deflate(&stream, flush);
+        if (stream.avail_in != 0) throw std::runtime_error("deflate");
+        out.resize(out.size() - stream.avail_out);
+        return out;
+    };
+    const Bytes first = mebibytes > 0 ? piece(Z_FULL_FLUSH, true) : Bytes{};
+    const Bytes repeated = mebibytes > 1 ? piece(Z_FULL_FLUSH, true) : Bytes{};
+    const Bytes closing = piece(Z_FINISH, false);
+    deflateEnd(&stream);
+
+    uLong crc = crc32(0, nullptr, 0);
+    const uLong pieceCrc = crc32(crc32(0, nullptr, 0), zeros.data(), static_cast<uInt>(zeros.size()));
+    for (std::uint64_t i = 0; i < mebibytes; ++i) crc = crc32_combine(crc, pieceCrc, static_cast<z_off_t>(zeros.size()));
+    const std::uint64_t size = mebibytes << 20;
+
+    const unsigned char header[] = {0x1F, 0x8B, 0x08, 0, 0, 0, 0, 0, 0, 0xFF};
+    Bytes out;
+    out.reserve(sizeof header + first.size() + repeated.size() * mebibytes + closing.size() + 8);
+    const auto append = [&out](const unsigned char* bytes, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) out.push_back(bytes[i]);
+    };
+    append(header, sizeof header);
+    append(first.data(), first.size());
+    for (std::uint64_t i = 1; i < mebibytes; ++i) append(repeated.data(), repeated.size());
+    append(closing.data(), closing.size());
+    for (const std::uint64_t value : {std::uint64_t{crc}, size})
+        for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<unsigned char>(value >> shift));
+    return out;
+}

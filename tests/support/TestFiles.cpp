@@ -25,8 +25,10 @@ ScratchDir::ScratchDir() : path_(NewScratchPath()) { std::filesystem::create_dir
 ScratchDir::~ScratchDir()
 {
     std::error_code ignored;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored))
-        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+    // Never raises: a folder that cannot be listed (a path too long for the system) is left.
+    std::filesystem::recursive_directory_iterator entry(path_, ignored), end;
+    for (; !ignored && entry != end; entry.increment(ignored))
+        std::filesystem::permissions(entry->path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(path_, ignored);
 }

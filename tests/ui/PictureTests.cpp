@@ -9,6 +9,9 @@
 
 #include "Texts.h"
 #include "UiDriver.h"
+#include "support/Gzip.h"
+
+#include <commctrl.h>
 
 using namespace ui;
 
@@ -61,6 +64,16 @@ TEST(DISABLED_Pictures, MainWindowSuccessBoxAndErrorBox)
     ASSERT_TRUE(box);
     Picture(folder, "error-box");
     ASSERT_TRUE(AnswerDialog(box->window));
+
+    // A large image on its way: the progress bar in the credit line's place. Closing the
+    // window then stops the unpack.
+    WriteFile(folder / "large.gz", RootArchive(GzipOfZeros(8192)));
+    type((folder / "large.gz").wstring());
+    ASSERT_TRUE(Activate(main));
+    PostMessageW(unpack, BM_CLICK, 0, 0);
+    HWND progress = GetDlgItem(main, ControlIds::ProgressBar);
+    ASSERT_TRUE(WaitUntil([&] { return SendMessageW(progress, PBM_GETPOS, 0, 0) >= 100; }, 120s));
+    Picture(folder, "unpacking");
     PostMessageW(main, WM_CLOSE, 0, 0);
 }
 

@@ -355,6 +355,23 @@ std::filesystem::path PathFromEnvironment(const char* name)
 
 std::filesystem::path UnpackExe() { return PathFromEnvironment("UNPACK_EXE"); }
 
+std::filesystem::path LongRelativeFolder()
+{
+    std::filesystem::path folder;
+    for (int level = 0; level < 5; ++level) folder /= std::wstring(60, static_cast<wchar_t>(L'a' + level));
+    return folder;
+}
+
+void ShortenLongFolder(const std::filesystem::path& base, const std::filesystem::path& longFolder)
+{
+    std::filesystem::path at = base;
+    for (const auto& level : longFolder) {
+        const std::filesystem::path shorter = at / level.wstring().substr(0, 1);
+        MoveFileW((at / level).c_str(), shorter.c_str());
+        at = shorter;
+    }
+}
+
 namespace {
 
 void EndProcess(DWORD processId)
@@ -367,17 +384,38 @@ void EndProcess(DWORD processId)
 
 }  // namespace
 
-ProgramRun::ProgramRun()
+ProgramRun::ProgramRun(ProgramStart start) : start_(std::move(start))
 {
-    const auto exe = folder_ / "unpack.exe";
-    std::filesystem::copy_file(UnpackExe(), exe);
+    if (!start_.beside) {
+        std::filesystem::create_directories(ProgramDir());
+        std::filesystem::copy_file(UnpackExe(), ProgramDir() / "unpack.exe");
+    }
+    Launch();
+}
 
+std::filesystem::path ProgramRun::ProgramDir() const
+{
+    return start_.beside ? start_.beside->ProgramDir() : folder_.Path() / start_.subfolder;
+}
+
+void ProgramRun::Launch()
+{
+    const auto exe = ProgramDir() / "unpack.exe";
     std::wstring commandLine = L"\"" + exe.wstring() + L"\"";
+    if (!start_.arguments.empty()) commandLine += L" " + start_.arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder_.Path().c_str(), &startup, &info))
+    // Wine starts no program whose path has 260 characters or more: such a program is started
+    // by its short name.
+    std::wstring application = exe.wstring();
+    if (application.size() >= MAX_PATH) {
+        std::wstring shortName(application.size() + 1, L'\0');
+        shortName.resize(GetShortPathNameW(application.c_str(), shortName.data(), static_cast<DWORD>(shortName.size())));
+        application = shortName;
+    }
+    if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        (start_.beside ? start_.beside->Folder() : folder_).Path().c_str(), &startup, &info))
         throw std::runtime_error("cannot start unpack.exe: error " + std::to_string(GetLastError()));
     CloseHandle(info.hThread);
     process_.reset(info.hProcess);
@@ -391,7 +429,15 @@ ProgramRun::ProgramRun()
     WaitUntil([&] { return FocusOf(main_) != nullptr; }, 5s);
 }
 
-ProgramRun::~ProgramRun()
+ProgramRun::~ProgramRun() { EndAll(); }
+
+void ProgramRun::KillAndRestart()
+{
+    EndAll();
+    Launch();
+}
+
+void ProgramRun::EndAll()
 {
     for (const auto& child : ChildProcesses(processId_)) EndProcess(child.th32ProcessID);
     if (WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {

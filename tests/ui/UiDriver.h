@@ -99,12 +99,48 @@ std::filesystem::path PathFromEnvironment(const char* name);
 // The unpack.exe under test, from UNPACK_EXE.
 std::filesystem::path UnpackExe();
 
+// A relative folder path of 300 characters and more: five levels of 60 letters each.
+std::filesystem::path LongRelativeFolder();
+// Renames the levels of such a folder under base to one letter each, so that the scratch
+// folder around it can be removed through paths shorter than 260 characters.
+void ShortenLongFolder(const std::filesystem::path& base, const std::filesystem::path& longFolder);
+
+class ProgramRun;
+
+// How a program run starts: the command line's arguments after the program's name, and the
+// folder under the scratch folder where the program lies (the scratch folder itself if empty);
+// or the same program as another run, in that run's folder.
+struct ProgramStart {
+    std::wstring arguments;
+    std::filesystem::path subfolder;
+    const ProgramRun* beside = nullptr;
+
+    static ProgramStart WithArguments(std::wstring arguments)
+    {
+        ProgramStart start;
+        start.arguments = std::move(arguments);
+        return start;
+    }
+    static ProgramStart InSubfolder(std::filesystem::path subfolder)
+    {
+        ProgramStart start;
+        start.subfolder = std::move(subfolder);
+        return start;
+    }
+    static ProgramStart Beside(const ProgramRun& other)
+    {
+        ProgramStart start;
+        start.beside = &other;
+        return start;
+    }
+};
+
 // One run of unpack.exe: a copy of the program in a scratch folder of its own (so its root
 // image lands there, and its current directory is that folder), started and shown.
 // The program and every process it started are ended when the object goes.
 class ProgramRun {
 public:
-    ProgramRun();
+    explicit ProgramRun(ProgramStart start = {});
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
@@ -114,7 +150,9 @@ public:
     HWND Application() const { return application_; }
     HWND Control(int id) const;
     const ScratchDir& Folder() const { return folder_; }
-    std::filesystem::path Image() const { return folder_ / "root.img"; }
+    // The program's own folder, where root.img goes.
+    std::filesystem::path ProgramDir() const;
+    std::filesystem::path Image() const { return ProgramDir() / "root.img"; }
 
     // Types a path into the path edit, replacing its content.
     void SetPath(const std::wstring& path);
@@ -124,9 +162,16 @@ public:
     // The process ended within the time limit.
     bool WaitForExit(Duration timeout = WindowWait);
     std::optional<DWORD> ExitCode() const;
+    // Ends the program from outside, as the task manager does (nothing of it can clean up),
+    // and starts it again in the same folder.
+    void KillAndRestart();
 
 private:
+    void Launch();
+    void EndAll();
+
     ScratchDir folder_;
+    ProgramStart start_;
     UniqueHandle process_;
     DWORD processId_ = 0;
     HWND main_ = nullptr;
