@@ -57,7 +57,7 @@ bool IsTemporaryName(const std::filesystem::path& name)
     return true;
 }
 
-EFCreateError TargetBusyError(const std::filesystem::path& target)
+ETargetBusyError TargetBusyError(const std::filesystem::path& target)
 {
-    return EFCreateError("Cannot create file \"" + FullPathText(target) + "\". Another unpack is writing this file", 0);
+    return ETargetBusyError("Cannot create file \"" + FullPathText(target) + "\". Another unpack is writing this file", 0);
 }

@@ -50,5 +50,10 @@ private:
 std::filesystem::path TemporaryPathFor(const std::filesystem::path& target);
 // Whether a file name has the form of a temporary name.
 bool IsTemporaryName(const std::filesystem::path& name);
-// The file-create error that says another unpack is writing the target.
-EFCreateError TargetBusyError(const std::filesystem::path& target);
+// The file-create error that says another unpack is writing the target. Nothing is gained by
+// decoding before it is reported: the target may well be free on the next try.
+class ETargetBusyError : public EFCreateError {
+public:
+    using EFCreateError::EFCreateError;
+};
+ETargetBusyError TargetBusyError(const std::filesystem::path& target);

@@ -11,6 +11,7 @@
 #include "inflate/ZLibErrors.h"
 #include "streams/Exception.h"
 #include "streams/MemoryStream.h"
+#include "streams/ReplacementFile.h"
 #include "streams/SystemText.h"
 #include "support/Gzip.h"
 
@@ -311,4 +312,17 @@ TEST(ExtractRootImage, AStopRequestEndsTheExtractionAndKeepsThePreviousImage)
         EXPECT_LT(monitor.last.payloadRead, static_cast<std::int64_t>(payload.size()));
         scene.ExpectPreviousImageKept();
     }
+}
+
+TEST(ExtractRootImage, AnImageThatAnotherUnpackIsWritingIsRefusedBeforeDecoding)
+{
+    ExtractionScene scene(RootArchive(Gzip(NoiseBytes(200000, 3))));
+    {
+        TReplacementFile other(scene.image);  // another unpack, still writing
+        RecordingMonitor monitor;
+        EXPECT_THROW(ExtractRootImage(scene.archive, 512, ReadFileSize(scene.archive) - 512, scene.image, &monitor),
+                     ETargetBusyError);
+        EXPECT_EQ(monitor.reports, 0);  // nothing of the payload was read
+    }
+    scene.ExpectPreviousImageKept();
 }
