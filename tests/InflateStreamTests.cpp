@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <functional>
 
 #include "inflate/InflateStream.h"
@@ -283,3 +284,40 @@ TEST_P(InflaterTest, AgreesWithZlibOnHeadersTrailersAndDamage)
 
 INSTANTIATE_TEST_SUITE_P(Inflaters, InflaterTest, testing::ValuesIn(inflaters),
                          [](const testing::TestParamInfo<Inflater>& info) { return std::string(info.param.name); });
+
+#if KESTRIX_TEST_ISAL
+// A gzip member as gzip writes it, with a name, or with every optional header field, is
+// ISA-L's alone: read once, never handed to zlib for a second pass.
+TEST(IsalInflateStream, DecodesWholeMembersWithHeaderFieldsInOnePass)
+{
+    class CountingStream : public TMemoryStream {
+    public:
+        using TMemoryStream::TMemoryStream;
+        std::size_t Read(void* buffer, std::size_t count) override
+        {
+            const std::size_t got = TMemoryStream::Read(buffer, count);
+            read += got;
+            return got;
+        }
+        std::size_t read = 0;
+    };
+    const Bytes data = NoiseBytes(300000, 13);
+    const Bytes gz = Gzip(data);
+    Bytes header = {0x1F, 0x8B, 0x08, 0x1E, 0, 0, 0, 0, 0, 0x03, 2, 0, 'a', 'b'};
+    for (const char* field : {"root.img", "a comment"}) header.insert(header.end(), field, field + std::strlen(field) + 1);
+    const uLong crc = crc32(0, header.data(), static_cast<uInt>(header.size()));
+    header.push_back(static_cast<unsigned char>(crc & 0xFF));
+    header.push_back(static_cast<unsigned char>((crc >> 8) & 0xFF));
+    Bytes named = {0x1F, 0x8B, 0x08, 0x08, 0, 0, 0, 0, 0, 0x03, 'r', 'o', 'o', 't', 0};
+    for (Bytes* withHeader : {&header, &named}) withHeader->insert(withHeader->end(), gz.begin() + 10, gz.end());
+    for (const Bytes& input : {gz, header, named}) {
+        for (const TIsalPieces pieces : {TIsalPieces{}, TIsalPieces{1000, 1500}}) {
+            CountingStream in(input);
+            TMemoryStream out;
+            IsalInflateStream(in, out, gzipOrZlib, pieces);
+            EXPECT_EQ(out.Bytes(), data);
+            EXPECT_EQ(in.read, input.size());
+        }
+    }
+}
+#endif
