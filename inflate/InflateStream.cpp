@@ -14,12 +14,3 @@ void InflateStream(TStream& input, TStream& output, int windowBits)
     ZLibInflateStream(input, output, windowBits);
 #endif
 }
-
-const char* InflaterName()
-{
-#if KESTRIX_INFLATE_WITH_ISAL
-    return "ISA-L";
-#else
-    return "zlib";
-#endif
-}

@@ -16,6 +16,3 @@
 // a whole one. Errors of the streams themselves pass through unchanged. The output is only
 // ever written forwards, so it may be a stream that cannot go back (a pipe).
 void InflateStream(TStream& input, TStream& output, int windowBits);
-
-// Which inflater InflateStream uses in this build: "ISA-L" or "zlib".
-const char* InflaterName();
