@@ -23,6 +23,7 @@
 #include "extract/PayloadExtraction.h"
 #include "inflate/ZLibErrors.h"
 #include "streams/Exception.h"
+#include "support/InflaterSameness.h"
 
 namespace fs = std::filesystem;
 
@@ -128,6 +129,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Any other exception escapes and ends the run: no other error belongs here.
 
+    // ISA-L's one known leniency: an image where zlib refuses an incomplete Huffman code.
+    const bool toleratedLeniency = expected.kind == ExpectedOutcome::DecompressError &&
+                                   actual.kind == ExpectedOutcome::Image &&
+                                   KnownIsalLeniency(archive.data() + 512, archive.size() - 512);
+    if (toleratedLeniency) {
+        CheckNoStrayFiles(folder.Path());
+        return 0;
+    }
     if (actual.kind != expected.kind || actual.resultCode != expected.resultCode)
         Fail("expected " + KindName(expected.kind) + " " + std::to_string(expected.resultCode) + ", got " +
              KindName(actual.kind) + " " + std::to_string(actual.resultCode) + " (" + message + ")");

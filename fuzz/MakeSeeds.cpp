@@ -1,5 +1,6 @@
-// Writes the fuzzer's seed archives, a few KB each, into the folder named on the command line:
-// one of every kind the extraction tests use (whole, damaged, cut short, raw, odd headers).
+// Writes the fuzzers' seeds, a few KB each: root archives into the first folder named on the
+// command line, one of every kind the extraction tests use (whole, damaged, cut short, raw, odd
+// headers), and their bare payloads into the second, when it is named, for the sameness fuzzer.
 
 #include <zlib.h>
 
@@ -50,8 +51,8 @@ Bytes GzipWithHeaderFields(const Bytes& data)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz_seeds FOLDER\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: fuzz_seeds FOLDER [PAYLOAD_FOLDER]\n");
         return 2;
     }
     const std::filesystem::path folder = argv[1];
@@ -59,21 +60,26 @@ int main(int argc, char** argv)
 
     const Bytes text = Gzip(Text());
     const Bytes noise = Gzip(NoiseBytes(1500, 3));
-    const std::vector<std::pair<std::string, Bytes>> seeds = {
-        {"text", RootArchive(text)},
-        {"noise", RootArchive(noise)},
-        {"zeros-64k", RootArchive(Gzip(Bytes(65536, 0)))},
-        {"empty-member", RootArchive(Gzip({}))},
-        {"two-members", RootArchive(Joined(text, noise))},
-        {"trailing-bytes", RootArchive(Joined(text, BytesOf("tail")))},
-        {"cut-short", RootArchive(Cut(text, text.size() / 2))},
-        {"bad-crc", RootArchive(Flipped(text, text.size() - 6))},
-        {"header-fields", RootArchive(GzipWithHeaderFields(Text()))},
-        {"zlib-framed", RootArchive(ZlibFramed(Text()))},
-        {"raw", RootArchive(Text())},
-        {"empty-payload", RootArchive({})},
-        {"signature-only", BytesOf("jhls")},
+    const std::vector<std::pair<std::string, Bytes>> payloads = {
+        {"text", text},
+        {"noise", noise},
+        {"zeros-64k", Gzip(Bytes(65536, 0))},
+        {"empty-member", Gzip({})},
+        {"two-members", Joined(text, noise)},
+        {"trailing-bytes", Joined(text, BytesOf("tail"))},
+        {"cut-short", Cut(text, text.size() / 2)},
+        {"bad-crc", Flipped(text, text.size() - 6)},
+        {"header-fields", GzipWithHeaderFields(Text())},
+        {"zlib-framed", ZlibFramed(Text())},
+        {"raw", Text()},
+        {"empty-payload", {}},
     };
-    for (const auto& [name, bytes] : seeds) WriteFile(folder / (name + ".root.gz"), bytes);
+    for (const auto& [name, bytes] : payloads) WriteFile(folder / (name + ".root.gz"), RootArchive(bytes));
+    WriteFile(folder / "signature-only.root.gz", BytesOf("jhls"));
+    if (argc == 3) {
+        const std::filesystem::path payloadFolder = argv[2];
+        std::filesystem::create_directories(payloadFolder);
+        for (const auto& [name, bytes] : payloads) WriteFile(payloadFolder / (name + ".gz"), bytes);
+    }
     return 0;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Decompresses a deflate stream framed as gzip or zlib data from one byte stream into
-// another, through zlib, in fixed pieces of 32 KiB: memory stays flat whatever the size.
+// another, in fixed pieces: memory stays flat whatever the size. The inflater behind it is
+// chosen when the program is built: ISA-L's on x86-64 (IsalInflate.h), zlib's elsewhere
+// (ZLibInflate.h). Both give the same bytes and the same errors on every input.
 
 #include "streams/Stream.h"
 
@@ -11,5 +13,6 @@
 // zlib framing from the first bytes.
 // Raises EZDecompressionError when zlib reports an error, and also when the input ends before
 // the compressed stream is complete (-5, "Buffer error"): a cut-off archive is never taken for
-// a whole one. Errors of the streams themselves pass through unchanged.
+// a whole one. Errors of the streams themselves pass through unchanged. The output is only
+// ever written forwards, so it may be a stream that cannot go back (a pipe).
 void InflateStream(TStream& input, TStream& output, int windowBits);

@@ -1,10 +1,19 @@
-// The streaming inflater: what it decodes, where it leaves the input, and how it fails.
+// The streaming inflaters: what they decode, where they leave the input, and how they fail.
+// Every case runs on each inflater the build has (zlib's; ISA-L's with the program's pieces
+// and with small ones), and on InflateStream, the build's choice.
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstring>
+#include <functional>
+
 #include "inflate/InflateStream.h"
 #include "inflate/ZLibErrors.h"
+#include "inflate/ZLibInflate.h"
+#if KESTRIX_TEST_ISAL
+#include "inflate/IsalInflate.h"
+#endif
 #include "streams/Exception.h"
 #include "streams/MemoryStream.h"
 #include "support/Gzip.h"
@@ -32,20 +41,41 @@ private:
     std::int64_t capacity_;
 };
 
-// The error code InflateStream raises for input, or 1 when it succeeds.
-int InflateResult(const Bytes& input, Bytes* output = nullptr, int windowBits = gzipOrZlib)
-{
-    TMemoryStream in(input);
-    TMemoryStream out;
-    try {
-        InflateStream(in, out, windowBits);
-    } catch (const EZDecompressionError& error) {
+struct Inflater {
+    const char* name;
+    std::function<void(TStream&, TStream&, int)> inflate;
+    std::size_t pieceSize;  // the size of every write but the last
+};
+
+const Inflater inflaters[] = {
+    {"zlib", ZLibInflateStream, ZLibPieceSize},
+#if KESTRIX_TEST_ISAL
+    {"ISA_L", [](TStream& in, TStream& out, int bits) { IsalInflateStream(in, out, bits); }, TIsalPieces{}.output},
+    {"ISA_L_small_pieces", [](TStream& in, TStream& out, int bits) { IsalInflateStream(in, out, bits, {1000, 1500}); },
+     1500},
+#endif
+    {"InflateStream", InflateStream, 0},
+};
+
+class InflaterTest : public testing::TestWithParam<Inflater> {
+protected:
+    void Inflate(TStream& in, TStream& out, int windowBits = gzipOrZlib) { GetParam().inflate(in, out, windowBits); }
+
+    // The error code the inflater raises for input, or 1 when it succeeds.
+    int InflateResult(const Bytes& input, Bytes* output = nullptr, int windowBits = gzipOrZlib)
+    {
+        TMemoryStream in(input);
+        TMemoryStream out;
+        try {
+            Inflate(in, out, windowBits);
+        } catch (const EZDecompressionError& error) {
+            if (output) *output = out.Bytes();
+            return error.ResultCode;
+        }
         if (output) *output = out.Bytes();
-        return error.ResultCode;
+        return Z_STREAM_END;
     }
-    if (output) *output = out.Bytes();
-    return Z_STREAM_END;
-}
+};
 
 }  // namespace
 
@@ -78,7 +108,7 @@ TEST(ZLibResultMessage, FixedTexts)
     for (const auto& [code, text] : table) EXPECT_STREQ(ZLibResultMessage(code), text) << code;
 }
 
-TEST(InflateStream, DecodesGzipAndZlibFraming)
+TEST_P(InflaterTest, DecodesGzipAndZlibFraming)
 {
     const Bytes data = BytesOf("hello, root image\n");
     const std::pair<Bytes, Bytes> cases[] = {{Gzip(data), data}, {ZlibFramed(data), data}, {Gzip({}), {}}};
@@ -89,23 +119,25 @@ TEST(InflateStream, DecodesGzipAndZlibFraming)
     }
 }
 
-TEST(InflateStream, HandsOnFullPiecesAndDecodesSizesThatAreMultiplesOfThePiece)
+TEST_P(InflaterTest, HandsOnFullPiecesAndDecodesSizesThatAreMultiplesOfThePiece)
 {
-    for (std::size_t size : {32768u, 3u * 32768u, 100000u}) {
+    const std::size_t piece = GetParam().pieceSize ? GetParam().pieceSize : ZLibPieceSize;
+    for (std::size_t size : {piece, 3 * piece, 100000 + piece}) {
         SCOPED_TRACE(size);
         const Bytes data(size, 'x');  // expands about a thousandfold
         TMemoryStream in(Gzip(data));
         RecordingStream out;
-        InflateStream(in, out, gzipOrZlib);
+        Inflate(in, out);
         EXPECT_EQ(out.Bytes(), data);
+        if (GetParam().pieceSize == 0) continue;  // the build's choice: its own pieces
         for (std::size_t i = 0; i + 1 < out.writes.size(); ++i)
             if (out.writes[i + 1] != 0) {
-                EXPECT_EQ(out.writes[i], 32768u) << "write " << i;
+                EXPECT_EQ(out.writes[i], piece) << "write " << i;
             }
     }
 }
 
-TEST(InflateStream, DecodesOnlyTheFirstMemberAndLeavesTheInputRightAfterIt)
+TEST_P(InflaterTest, DecodesOnlyTheFirstMemberAndLeavesTheInputRightAfterIt)
 {
     const Bytes first = Gzip(NoiseBytes(70000, 3));
     for (const Bytes& after : {BytesOf("garbage!!!"), Gzip(BytesOf("second member")), Bytes{0x1F}}) {
@@ -113,13 +145,13 @@ TEST(InflateStream, DecodesOnlyTheFirstMemberAndLeavesTheInputRightAfterIt)
         input.insert(input.end(), after.begin(), after.end());
         TMemoryStream in(input);
         TMemoryStream out;
-        InflateStream(in, out, gzipOrZlib);
+        Inflate(in, out);
         EXPECT_EQ(out.Bytes(), NoiseBytes(70000, 3));
         EXPECT_EQ(in.Position(), static_cast<std::int64_t>(first.size()));
     }
 }
 
-TEST(InflateStream, StartsAtTheInputsPosition)
+TEST_P(InflaterTest, StartsAtTheInputsPosition)
 {
     Bytes input = BytesOf("skip me");
     const Bytes member = Gzip(BytesOf("payload"));
@@ -127,11 +159,11 @@ TEST(InflateStream, StartsAtTheInputsPosition)
     TMemoryStream in(input);
     TMemoryStream out;
     in.SetPosition(7);
-    InflateStream(in, out, gzipOrZlib);
+    Inflate(in, out);
     EXPECT_EQ(out.Bytes(), BytesOf("payload"));
 }
 
-TEST(InflateStream, InputThatEndsBeforeTheStreamIsTheBufferError)
+TEST_P(InflaterTest, InputThatEndsBeforeTheStreamIsTheBufferError)
 {
     const Bytes data = NoiseBytes(100000, 5);
     const Bytes whole = Gzip(data);
@@ -146,7 +178,7 @@ TEST(InflateStream, InputThatEndsBeforeTheStreamIsTheBufferError)
     }
 }
 
-TEST(InflateStream, DamagedDataIsTheDataError)
+TEST_P(InflaterTest, DamagedDataIsTheDataError)
 {
     const Bytes data = NoiseBytes(50000, 7);
     const Bytes gz = Gzip(data);
@@ -161,7 +193,7 @@ TEST(InflateStream, DamagedDataIsTheDataError)
     }
 }
 
-TEST(InflateStream, AStreamThatWantsADictionaryEndsWithAnError)
+TEST_P(InflaterTest, AStreamThatWantsADictionaryEndsWithAnError)
 {
     const Bytes dictionary = BytesOf("dictionary words");
     z_stream stream{};
@@ -178,12 +210,12 @@ TEST(InflateStream, AStreamThatWantsADictionaryEndsWithAnError)
     EXPECT_EQ(InflateResult(compressed), Z_NEED_DICT);
 }
 
-TEST(InflateStream, AWindowBitsValueZlibRefusesIsTheStreamErrorBeforeAnyRead)
+TEST_P(InflaterTest, AWindowBitsValueZlibRefusesIsTheStreamErrorBeforeAnyRead)
 {
     TMemoryStream in(Gzip(BytesOf("x")));
     TMemoryStream out;
     try {
-        InflateStream(in, out, 7);
+        Inflate(in, out, 7);
         FAIL();
     } catch (const EZDecompressionError& error) {
         EXPECT_EQ(error.ResultCode, Z_STREAM_ERROR);
@@ -192,12 +224,100 @@ TEST(InflateStream, AWindowBitsValueZlibRefusesIsTheStreamErrorBeforeAnyRead)
     EXPECT_EQ(in.Position(), 0);
 }
 
-TEST(InflateStream, AFailingWriteIsTheWriteError)
+TEST_P(InflaterTest, AFailingWriteIsTheWriteError)
 {
     const Bytes data = NoiseBytes(200000, 9);
     for (std::int64_t capacity : {0, 1, 32767, 32768, 32769}) {
         TMemoryStream in(Gzip(data));
         RecordingStream out(capacity);
-        EXPECT_THROW(InflateStream(in, out, gzipOrZlib), EWriteError) << capacity;
+        EXPECT_THROW(Inflate(in, out), EWriteError) << capacity;
     }
 }
+
+// Payloads the ISA-L inflater leaves to zlib, or where zlib takes over: each must end as with
+// zlib alone, image or error, and also when ISA-L has written part of the image already.
+TEST_P(InflaterTest, AgreesWithZlibOnHeadersTrailersAndDamage)
+{
+    const Bytes data = NoiseBytes(120000, 11);
+    const Bytes gz = Gzip(data);
+    auto withFlags = [&gz](unsigned char flags) {
+        Bytes bytes = gz;
+        bytes[3] = flags;
+        return bytes;
+    };
+    Bytes headerCrc = {0x1F, 0x8B, 0x08, 0x02, 0, 0, 0, 0, 0, 0x03};
+    const uLong crc = crc32(0, headerCrc.data(), static_cast<uInt>(headerCrc.size()));
+    headerCrc.push_back(static_cast<unsigned char>(crc & 0xFF));
+    headerCrc.push_back(static_cast<unsigned char>((crc >> 8) & 0xFF));
+    headerCrc.insert(headerCrc.end(), gz.begin() + 10, gz.end());
+    Bytes extraField = {0x1F, 0x8B, 0x08, 0x04, 0, 0, 0, 0, 0, 0x03, 3, 0, 'x', 'y', 'z'};
+    extraField.insert(extraField.end(), gz.begin() + 10, gz.end());
+    const std::pair<const char*, Bytes> cases[] = {
+        {"reserved flag", withFlags(0x20)},
+        {"header CRC", headerCrc},
+        {"wrong header CRC", Flipped(headerCrc, 10)},
+        {"extra field", extraField},
+        {"extra field cut", Bytes(extraField.begin(), extraField.begin() + 13)},
+        {"zlib framing", ZlibFramed(data)},
+        {"bad trailer CRC", Flipped(gz, gz.size() - 7)},
+        {"bad trailer length", Flipped(gz, gz.size() - 3)},
+        {"damage late in the data", Flipped(gz, gz.size() - 2000)},
+        {"cut late in the data", Bytes(gz.begin(), gz.end() - 1000)},
+        {"method 7", Flipped(gz, 2)},
+    };
+    for (const auto& [name, input] : cases) {
+        SCOPED_TRACE(name);
+        TMemoryStream zlibIn(input), zlibOut;
+        int zlibResult = Z_STREAM_END;
+        try {
+            ZLibInflateStream(zlibIn, zlibOut, gzipOrZlib);
+        } catch (const EZDecompressionError& error) {
+            zlibResult = error.ResultCode;
+        }
+        Bytes out;
+        EXPECT_EQ(InflateResult(input, &out), zlibResult);
+        if (zlibResult == Z_STREAM_END) {
+            EXPECT_EQ(out, zlibOut.Bytes());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inflaters, InflaterTest, testing::ValuesIn(inflaters),
+                         [](const testing::TestParamInfo<Inflater>& info) { return std::string(info.param.name); });
+
+#if KESTRIX_TEST_ISAL
+// A gzip member as gzip writes it, with a name, or with every optional header field, is
+// ISA-L's alone: read once, never handed to zlib for a second pass.
+TEST(IsalInflateStream, DecodesWholeMembersWithHeaderFieldsInOnePass)
+{
+    class CountingStream : public TMemoryStream {
+    public:
+        using TMemoryStream::TMemoryStream;
+        std::size_t Read(void* buffer, std::size_t count) override
+        {
+            const std::size_t got = TMemoryStream::Read(buffer, count);
+            read += got;
+            return got;
+        }
+        std::size_t read = 0;
+    };
+    const Bytes data = NoiseBytes(300000, 13);
+    const Bytes gz = Gzip(data);
+    Bytes header = {0x1F, 0x8B, 0x08, 0x1E, 0, 0, 0, 0, 0, 0x03, 2, 0, 'a', 'b'};
+    for (const char* field : {"root.img", "a comment"}) header.insert(header.end(), field, field + std::strlen(field) + 1);
+    const uLong crc = crc32(0, header.data(), static_cast<uInt>(header.size()));
+    header.push_back(static_cast<unsigned char>(crc & 0xFF));
+    header.push_back(static_cast<unsigned char>((crc >> 8) & 0xFF));
+    Bytes named = {0x1F, 0x8B, 0x08, 0x08, 0, 0, 0, 0, 0, 0x03, 'r', 'o', 'o', 't', 0};
+    for (Bytes* withHeader : {&header, &named}) withHeader->insert(withHeader->end(), gz.begin() + 10, gz.end());
+    for (const Bytes& input : {gz, header, named}) {
+        for (const TIsalPieces pieces : {TIsalPieces{}, TIsalPieces{1000, 1500}}) {
+            CountingStream in(input);
+            TMemoryStream out;
+            IsalInflateStream(in, out, gzipOrZlib, pieces);
+            EXPECT_EQ(out.Bytes(), data);
+            EXPECT_EQ(in.read, input.size());
+        }
+    }
+}
+#endif
