@@ -10,18 +10,21 @@ constexpr std::size_t writeBufferSize = 64 * 1024;
 
 TReplacementFile::TReplacementFile(std::filesystem::path target)
     : file_(std::make_unique<TTemporaryFile>(std::move(target))),
-      buffer_(std::make_unique<TWriteBuffer>(file_->Stream(), writeBufferSize))
+      sparse_(std::make_unique<TSparseWriter>(file_->Stream())),
+      buffer_(std::make_unique<TWriteBuffer>(*sparse_, writeBufferSize))
 {
 }
 
 TReplacementFile::~TReplacementFile()
 {
     buffer_.reset();  // what it still holds is dropped with the rest
+    sparse_.reset();
     file_.reset();
 }
 
 void TReplacementFile::Commit()
 {
     buffer_->Flush();
+    sparse_->Finish();
     file_->Commit();
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "SparseWriter.h"
 #include "TemporaryFile.h"
 #include "WriteBuffer.h"
 
@@ -20,7 +21,8 @@ public:
     TReplacementFile(const TReplacementFile&) = delete;
     TReplacementFile& operator=(const TReplacementFile&) = delete;
 
-    // The new content goes here, gathered into large writes (see TWriteBuffer).
+    // The new content goes here, gathered into large writes (see TWriteBuffer), its runs of
+    // zeros left out of the file (see TSparseWriter).
     TStream& Stream() { return *buffer_; }
 
     // Moves the complete file over the target. Raises the write error when the data could
@@ -30,5 +32,6 @@ public:
 
 private:
     std::unique_ptr<TTemporaryFile> file_;
+    std::unique_ptr<TSparseWriter> sparse_;
     std::unique_ptr<TWriteBuffer> buffer_;
 };
