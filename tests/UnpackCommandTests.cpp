@@ -230,7 +230,7 @@ TEST(UnpackWorker, RunsTheJobOnItsOwnThreadAndReportsItsEnd)
 TEST(UnpackWorker, StopInTheMiddleKeepsTheEarlierImageAndLeavesNoFile)
 {
     Scene scene;
-    WriteFile(scene.archive, RootArchive(GzipOfZeros(2048)));
+    WriteFile(scene.archive, RootArchive(GzipOfRepeatedByte(2048, 'K')));
     for (const bool byDestruction : {false, true}) {
         SCOPED_TRACE(byDestruction ? "worker destroyed" : "stop requested");
         WriteFile(scene.image, BytesOf("earlier image"));

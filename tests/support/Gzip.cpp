@@ -28,17 +28,17 @@ Bytes Deflate(const Bytes& data, int windowBits)
 Bytes Gzip(const Bytes& data) { return Deflate(data, 15 + 16); }
 Bytes ZlibFramed(const Bytes& data) { return Deflate(data, 15); }
 
-Bytes GzipOfZeros(std::uint64_t mebibytes)
+Bytes GzipOfRepeatedByte(std::uint64_t mebibytes, unsigned char value)
 {
     // Each mebibyte is deflated after a full flush, which forgets the history: every piece
     // after the first comes out the same, so gigabytes are made by repeating one piece.
     z_stream stream{};
     if (deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) throw std::runtime_error("deflateInit2");
-    const Bytes zeros(1u << 20, 0);
+    const Bytes mebibyte(1u << 20, value);
     const auto piece = [&](int flush, bool withInput) {
-        Bytes out(zeros.size() + 1024);
-        stream.next_in = const_cast<Bytef*>(zeros.data());
-        stream.avail_in = withInput ? static_cast<uInt>(zeros.size()) : 0;
+        Bytes out(mebibyte.size() + 1024);
+        stream.next_in = const_cast<Bytef*>(mebibyte.data());
+        stream.avail_in = withInput ? static_cast<uInt>(mebibyte.size()) : 0;
         stream.next_out = out.data();
         stream.avail_out = static_cast<uInt>(out.size());
         deflate(&stream, flush);
@@ -52,8 +52,8 @@ Bytes GzipOfZeros(std::uint64_t mebibytes)
     deflateEnd(&stream);
 
     uLong crc = crc32(0, nullptr, 0);
-    const uLong pieceCrc = crc32(crc32(0, nullptr, 0), zeros.data(), static_cast<uInt>(zeros.size()));
-    for (std::uint64_t i = 0; i < mebibytes; ++i) crc = crc32_combine(crc, pieceCrc, static_cast<z_off_t>(zeros.size()));
+    const uLong pieceCrc = crc32(crc32(0, nullptr, 0), mebibyte.data(), static_cast<uInt>(mebibyte.size()));
+    for (std::uint64_t i = 0; i < mebibytes; ++i) crc = crc32_combine(crc, pieceCrc, static_cast<z_off_t>(mebibyte.size()));
     const std::uint64_t size = mebibytes << 20;
 
     const unsigned char header[] = {0x1F, 0x8B, 0x08, 0, 0, 0, 0, 0, 0, 0xFF};

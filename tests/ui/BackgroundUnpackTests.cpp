@@ -15,8 +15,8 @@ using namespace ui;
 
 namespace {
 
-// Zeros inflate fast, but gigabytes of them take Wine many seconds to write: long enough to
-// act in the middle, on any machine.
+// One repeated byte inflates fast, but gigabytes of it take Wine many seconds to write: long
+// enough to act in the middle, on any machine. (Not zeros: those are left out as holes.)
 constexpr std::uint64_t LargeImageMebibytes = 8192;
 // A message sent to a window that keeps answering comes back well within this.
 constexpr Duration AnswerTimeout = 1s;
@@ -52,7 +52,7 @@ protected:
     void StartLargeUnpack()
     {
         WriteFile(run.Image(), earlier);
-        WriteFile(run.Folder() / "large.gz", RootArchive(GzipOfZeros(LargeImageMebibytes)));
+        WriteFile(run.Folder() / "large.gz", RootArchive(GzipOfRepeatedByte(LargeImageMebibytes, 'K')));
         run.SetPath((run.Folder() / "large.gz").wstring());
         run.ClickUnpack();
         ASSERT_TRUE(WaitUntil([&] { return ProgressPosition() > 0; }, 60s)) << "the progress bar never moved";

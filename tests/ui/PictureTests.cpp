@@ -67,7 +67,7 @@ TEST(DISABLED_Pictures, MainWindowSuccessBoxAndErrorBox)
 
     // A large image on its way: the progress bar in the credit line's place. Closing the
     // window then stops the unpack.
-    WriteFile(folder / "large.gz", RootArchive(GzipOfZeros(8192)));
+    WriteFile(folder / "large.gz", RootArchive(GzipOfRepeatedByte(8192, 'K')));
     type((folder / "large.gz").wstring());
     ASSERT_TRUE(Activate(main));
     PostMessageW(unpack, BM_CLICK, 0, 0);
