@@ -71,11 +71,11 @@ std::int64_t TSparseWriter::Seek(std::int64_t offset, SeekOrigin origin)
     return position_;
 }
 
-std::int64_t TSparseWriter::Size() { return std::max(target_.Size(), reached_); }
+std::int64_t TSparseWriter::Size() { return std::max(written_, reached_); }
 
 void TSparseWriter::Finish()
 {
-    if (reached_ <= written_ || reached_ <= target_.Size()) return;
+    if (reached_ <= written_) return;
     static const unsigned char zero = 0;
     target_.Seek(reached_ - 1, SeekOrigin::Begin);
     target_.WriteBuffer(&zero, 1);

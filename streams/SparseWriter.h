@@ -10,7 +10,9 @@
 
 class TSparseWriter : public TStream {
 public:
-    explicit TSparseWriter(TStream& target) : target_(target) {}
+    // Zeros are left out only past the target's present end, so a target that already holds
+    // bytes keeps none of them where zeros are written.
+    explicit TSparseWriter(TStream& target) : target_(target), written_(target.Size()) {}
 
     // Takes all count bytes; raises the write error when the target takes fewer.
     std::size_t Write(const void* buffer, std::size_t count) override;
@@ -35,6 +37,6 @@ private:
 
     TStream& target_;
     std::int64_t position_ = 0;
-    std::int64_t written_ = 0;  // the end of what reached the target: zeros before it are stored
+    std::int64_t written_;  // the target's end: zeros before it are stored, never left out
     std::int64_t reached_ = 0;  // the furthest position any write reached
 };

@@ -97,6 +97,19 @@ TEST(SparseWriter, ZerosOverWrittenBytesAreStored)
     EXPECT_EQ(target.Bytes(), expected);
 }
 
+TEST(SparseWriter, ZerosOverATargetsEarlierBytesAreStored)
+{
+    TCountingTarget target;
+    const Bytes earlier = NoiseBytes(block + 10);
+    target.WriteBuffer(earlier.data(), earlier.size());
+    target.SetPosition(0);
+    TSparseWriter writer(target);
+    const Bytes zeros(2 * block, 0);
+    writer.WriteBuffer(zeros.data(), zeros.size());
+    writer.Finish();
+    EXPECT_EQ(target.Bytes(), zeros);
+}
+
 TEST(ReplacementFile, AnImageOfMostlyZerosIsStoredWholeAndTakesLittleRoom)
 {
     ScratchDir dir;
