@@ -8,7 +8,7 @@
 #include "app/TaskWindows.h"
 #include "app/Texts.h"
 #include "app/Win32Error.h"
-#include "streams/Utf16.h"
+#include "base/Utf16.h"
 
 TApplication* Application = nullptr;
 

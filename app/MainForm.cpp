@@ -14,8 +14,8 @@
 #include "app/ModulePath.h"
 #include "app/Texts.h"
 #include "app/Win32Error.h"
-#include "extract/ProgramDir.h"
-#include "streams/Utf16.h"
+#include "app/ProgramDir.h"
+#include "base/Utf16.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "app/Win32Error.h"
-#include "extract/ProgramDir.h"
+#include "app/ProgramDir.h"
 
 std::wstring RunningProgramPath()
 {

@@ -8,7 +8,7 @@
 #include "app/DialogPlacement.h"
 #include "app/TaskWindows.h"
 #include "app/Texts.h"
-#include "streams/Utf16.h"
+#include "base/Utf16.h"
 
 namespace {
 

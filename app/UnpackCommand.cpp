@@ -5,7 +5,7 @@
 #include "app/Texts.h"
 #include "extract/ImageIdentity.h"
 #include "extract/PayloadExtraction.h"
-#include "extract/ProgramDir.h"
+#include "app/ProgramDir.h"
 #include "extract/RootArchive.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "streams/Exception.h"
-#include "streams/SystemText.h"
+#include "base/Exception.h"
+#include "base/SystemText.h"
 
 void ThrowLastError(const char* what)
 {

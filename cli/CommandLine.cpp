@@ -13,12 +13,12 @@
 #include "extract/ImageIdentity.h"
 #include "extract/PayloadExtraction.h"
 #include "extract/RootArchive.h"
-#include "streams/Exception.h"
+#include "base/Exception.h"
 #include "streams/FileStream.h"
 #include "streams/NullStream.h"
 #include "streams/ReplacementFile.h"
 #include "streams/SequentialStream.h"
-#include "streams/SystemText.h"
+#include "base/SystemText.h"
 #include "streams/WriteBuffer.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "streams/FileErrors.h"
 #include "streams/FileStream.h"
 #include "streams/FileSystem.h"
-#include "streams/Utf16.h"
+#include "base/Utf16.h"
 
 namespace {
 

@@ -33,7 +33,7 @@ int Run(const std::vector<std::string>& arguments)
 }  // namespace
 
 #ifdef _WIN32
-#include "streams/Utf16.h"
+#include "base/Utf16.h"
 
 int wmain(int argc, wchar_t** argv)
 {

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "streams/Exception.h"
+#include "base/Exception.h"
 
 // "Cannot create file "<image>". It is the archive "<archive>" itself"
 class EImageIsArchive : public EFCreateError {

@@ -5,7 +5,7 @@
 #include "ImageIdentity.h"
 #include "MonitoredStream.h"
 #include "inflate/InflateStream.h"
-#include "streams/Exception.h"
+#include "base/Exception.h"
 #include "streams/FileStream.h"
 #include "streams/NullStream.h"
 #include "streams/ReplacementFile.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "streams/Exception.h"
+#include "base/Exception.h"
 
 // Raised inside an extraction that was asked to stop. It unwinds like every other failure:
 // the temporary file is removed and an earlier image stays exactly as it was.

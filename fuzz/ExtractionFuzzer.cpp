@@ -22,7 +22,7 @@
 #include "ReferenceDecode.h"
 #include "extract/PayloadExtraction.h"
 #include "inflate/ZLibErrors.h"
-#include "streams/Exception.h"
+#include "base/Exception.h"
 #include "support/InflaterSameness.h"
 
 namespace fs = std::filesystem;

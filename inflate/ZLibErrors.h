@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "streams/Exception.h"
+#include "base/Exception.h"
 
 // An error that zlib reported; ResultCode is zlib's result code.
 class EZLibError : public Exception {

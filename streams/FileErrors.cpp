@@ -1,6 +1,6 @@
 #include "FileErrors.h"
 
-#include "SystemText.h"
+#include "base/SystemText.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "Exception.h"
+#include "base/Exception.h"
 
 // "Cannot open file "<full path>". <system text>"
 EFOpenError FileOpenError(const std::filesystem::path& path, int systemError);

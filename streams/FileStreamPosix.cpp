@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "Exception.h"
+#include "base/Exception.h"
 #include "FileErrors.h"
 #include "FileStream.h"
 

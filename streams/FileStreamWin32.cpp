@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Exception.h"
+#include "base/Exception.h"
 #include "FileErrors.h"
 #include "FileStream.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "Exception.h"
+#include "base/Exception.h"
 
 std::size_t TMemoryStream::Read(void* buffer, std::size_t count)
 {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "Exception.h"
+#include "base/Exception.h"
 #include "Stream.h"
 
 class TSequentialStream : public TStream {

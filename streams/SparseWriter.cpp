@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Exception.h"
+#include "base/Exception.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "Exception.h"
+#include "base/Exception.h"
 
 std::int64_t TStream::Size()
 {

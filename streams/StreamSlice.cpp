@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Exception.h"
+#include "base/Exception.h"
 
 TStreamSlice::TStreamSlice(TStream& base, std::int64_t offset, std::int64_t count)
     : base_(base), offset_(offset), count_(count)

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cwctype>
 
-#include "SystemText.h"
+#include "base/SystemText.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "Exception.h"
+#include "base/Exception.h"
 #include "FileStream.h"
 
 class TTemporaryFile {

@@ -9,7 +9,7 @@
 #include "app/ErrorText.h"
 #include "app/FileManagerCommand.h"
 #include "inflate/ZLibErrors.h"
-#include "streams/Exception.h"
+#include "base/Exception.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/ProgressLine.h"
-#include "streams/SystemText.h"
+#include "base/SystemText.h"
 #include "support/Gzip.h"
 
 TEST(CommandLine, UsageErrorsExitWithTwo)

@@ -12,9 +12,9 @@
 
 #include "extract/PayloadExtraction.h"
 #include "extract/RootArchive.h"
-#include "streams/Exception.h"
+#include "base/Exception.h"
 #include "streams/MemoryStream.h"
-#include "streams/SystemText.h"
+#include "base/SystemText.h"
 #include "support/Gzip.h"
 
 #ifdef _WIN32

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "streams/Exception.h"
+#include "base/Exception.h"
 #include "streams/FileErrors.h"
 #include "streams/FileStream.h"
-#include "streams/SystemText.h"
+#include "base/SystemText.h"
 #include "support/TestFiles.h"
 
 TEST(SystemText, TrimsTrailingBlanksLineBreaksAndFullStops)

@@ -14,7 +14,7 @@
 #if KESTRIX_TEST_ISAL
 #include "inflate/IsalInflate.h"
 #endif
-#include "streams/Exception.h"
+#include "base/Exception.h"
 #include "streams/MemoryStream.h"
 #include "support/Gzip.h"
 

@@ -9,10 +9,10 @@
 #include "extract/PayloadExtraction.h"
 #include "extract/RootArchive.h"
 #include "inflate/ZLibErrors.h"
-#include "streams/Exception.h"
+#include "base/Exception.h"
 #include "streams/MemoryStream.h"
 #include "streams/ReplacementFile.h"
-#include "streams/SystemText.h"
+#include "base/SystemText.h"
 #include "support/Gzip.h"
 
 #ifdef _WIN32

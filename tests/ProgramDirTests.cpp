@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "extract/ProgramDir.h"
+#include "app/ProgramDir.h"
 
 TEST(ProgramDir, CutsAtTheLastRealSeparator)
 {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "extract/RootArchive.h"
-#include "streams/Exception.h"
+#include "base/Exception.h"
 #include "support/TestFiles.h"
 
 #ifdef _WIN32

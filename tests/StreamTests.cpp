@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "streams/Exception.h"
+#include "base/Exception.h"
 #include "streams/FileStream.h"
 #include "streams/FileSystem.h"
 #include "streams/MemoryStream.h"
 #include "streams/ReplacementFile.h"
 #include "streams/StreamSlice.h"
-#include "streams/SystemText.h"
+#include "base/SystemText.h"
 #include "support/TestFiles.h"
 
 TEST(CopyFrom, CountRules)

@@ -12,7 +12,7 @@
 #include "app/UnpackWorker.h"
 #include "extract/ImageIdentity.h"
 #include "inflate/ZLibErrors.h"
-#include "streams/Exception.h"
+#include "base/Exception.h"
 #include "support/Gzip.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <numeric>
 
-#include "streams/Exception.h"
+#include "base/Exception.h"
 #include "streams/MemoryStream.h"
 #include "streams/WriteBuffer.h"
 #include "support/TestFiles.h"

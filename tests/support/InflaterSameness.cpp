@@ -9,7 +9,7 @@
 #include "inflate/IsalInflate.h"
 #include "inflate/ZLibErrors.h"
 #include "inflate/ZLibInflate.h"
-#include "streams/Exception.h"
+#include "base/Exception.h"
 #include "streams/MemoryStream.h"
 
 namespace {
