@@ -3,9 +3,9 @@
 #include <uxtheme.h>
 #include <vssym32.h>
 
-#include "app/CallbackBoundary.h"
+#include "app/win32/CallbackBoundary.h"
 #include "app/ControlIds.h"
-#include "app/Win32Error.h"
+#include "app/win32/Win32Error.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/Handles.h"
+#include "app/win32/Handles.h"
 
 // What the application needs of its main window.
 class MainWindow {

@@ -11,11 +11,11 @@
 #include <memory>
 #include <optional>
 
-#include "app/Application.h"
-#include "app/ButtonEdit.h"
-#include "app/Handles.h"
-#include "app/OpenDialog.h"
-#include "app/TaskbarProgress.h"
+#include "app/win32/Application.h"
+#include "app/win32/ButtonEdit.h"
+#include "app/win32/Handles.h"
+#include "app/win32/OpenDialog.h"
+#include "app/win32/TaskbarProgress.h"
 #include "app/UnpackCommand.h"
 #include "app/UnpackWorker.h"
 

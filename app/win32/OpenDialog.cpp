@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "app/CallbackBoundary.h"
+#include "app/win32/CallbackBoundary.h"
 #include "app/DialogPlacement.h"
-#include "app/TaskWindows.h"
+#include "app/win32/TaskWindows.h"
 #include "app/Texts.h"
 #include "base/Utf16.h"
 

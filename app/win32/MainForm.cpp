@@ -5,15 +5,15 @@
 #include <array>
 #include <utility>
 
-#include "app/CallbackBoundary.h"
+#include "app/win32/CallbackBoundary.h"
 #include "app/ControlIds.h"
-#include "app/Dpi.h"
-#include "app/EllipsisButton.h"
-#include "app/FileManager.h"
+#include "app/win32/Dpi.h"
+#include "app/win32/EllipsisButton.h"
+#include "app/win32/FileManager.h"
 #include "app/MainDesign.h"
-#include "app/ModulePath.h"
+#include "app/win32/ModulePath.h"
 #include "app/Texts.h"
-#include "app/Win32Error.h"
+#include "app/win32/Win32Error.h"
 #include "app/ProgramDir.h"
 #include "base/Utf16.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/FileManagerCommand.h"
-#include "app/Handles.h"
+#include "app/win32/Handles.h"
 
 void StartFileManager(const std::filesystem::path& file)
 {

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "app/Win32Error.h"
+#include "app/win32/Win32Error.h"
 #include "app/ProgramDir.h"
 
 std::wstring RunningProgramPath()

@@ -2,10 +2,10 @@
 
 #include <commctrl.h>
 
-#include "app/CallbackBoundary.h"
+#include "app/win32/CallbackBoundary.h"
 #include "app/ControlIds.h"
-#include "app/EllipsisButton.h"
-#include "app/Win32Error.h"
+#include "app/win32/EllipsisButton.h"
+#include "app/win32/Win32Error.h"
 
 namespace {
 

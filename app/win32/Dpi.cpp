@@ -1,6 +1,6 @@
 #include "Dpi.h"
 
-#include "app/Handles.h"
+#include "app/win32/Handles.h"
 
 namespace {
 

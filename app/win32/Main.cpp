@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/Application.h"
-#include "app/CallbackBoundary.h"
-#include "app/MainForm.h"
-#include "app/TaskbarProgress.h"
+#include "app/win32/Application.h"
+#include "app/win32/CallbackBoundary.h"
+#include "app/win32/MainForm.h"
+#include "app/win32/TaskbarProgress.h"
 #include "app/Texts.h"
 
 namespace {
