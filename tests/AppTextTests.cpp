@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/ErrorText.h"
-#include "app/FileManagerCommand.h"
+#include "app/FileManagerCommandLine.h"
 #include "inflate/ZLibErrors.h"
 #include "base/Exception.h"
 
@@ -48,7 +48,7 @@ TEST(ErrorText, EveryKindOfErrorHasAMessage)
     EXPECT_EQ(boxText([] { throw 42; }), "Unknown error.");
 }
 
-TEST(FileManagerCommand, ExplorerByFullPathAndTheFileInQuotationMarks)
+TEST(FileManagerCommandLine, ExplorerByFullPathAndTheFileInQuotationMarks)
 {
     struct Case {
         std::wstring windowsDir, file, commandLine;

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "app/FileManagerCommand.h"
+#include "app/FileManagerCommandLine.h"
 #include "app/win32/Handles.h"
 
 void StartFileManager(const std::filesystem::path& file)

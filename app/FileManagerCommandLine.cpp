@@ -1,4 +1,4 @@
-#include "FileManagerCommand.h"
+#include "FileManagerCommandLine.h"
 
 std::wstring ExplorerPath(std::wstring_view windowsDir)
 {
