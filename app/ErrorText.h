@@ -10,9 +10,6 @@
 // The message is UTF-8, so any non-ASCII last byte counts as above ".".
 std::string WithFullStop(std::string message);
 
-// The error's message (UTF-8): the program's errors carry their own; running out of memory
-// and errors of unknown kind get a fixed text.
-std::string ExceptionMessage(std::exception_ptr error);
-
-// The text of the default error box for that error, the full stop included.
+// The text of the default error box for that error (its ExceptionMessage), the full stop
+// included.
 std::string ErrorBoxText(std::exception_ptr error);

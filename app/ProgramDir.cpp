@@ -1,5 +1,7 @@
 #include "ProgramDir.h"
 
+#include "extract/RootArchive.h"
+
 std::wstring ProgramDirFromModulePath(std::wstring_view modulePath)
 {
     const auto isSeparator = [](wchar_t c) { return c == L'\\' || c == L':'; };
@@ -25,4 +27,4 @@ std::wstring ReadWholePath(const std::function<std::size_t(wchar_t* buffer, std:
     }
 }
 
-std::filesystem::path RootImagePath(const std::filesystem::path& programDir) { return programDir / "root.img"; }
+std::filesystem::path RootImagePath(const std::filesystem::path& programDir) { return programDir / RootImageName; }

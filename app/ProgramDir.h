@@ -17,5 +17,5 @@ std::wstring ProgramDirFromModulePath(std::wstring_view modulePath);
 // failure). The buffer grows until the path fits; empty when read fails.
 std::wstring ReadWholePath(const std::function<std::size_t(wchar_t* buffer, std::size_t size)>& read);
 
-// "root.img" in the given folder, with a single separator also at a drive's root.
+// The root image (RootImageName) in the given folder, with a single separator also at a drive's root.
 std::filesystem::path RootImagePath(const std::filesystem::path& programDir);

@@ -1,7 +1,14 @@
 #pragma once
-// Every text the program shows, in one place (UTF-8).
+// Every text the program shows, in one place (UTF-8). The format refusal, which the command
+// line shows too, is the archive's (extract/ArchiveTexts.h); the texts for errors without a
+// message of their own are base/ExceptionMessage.h's.
+
+#include "extract/ArchiveTexts.h"
 
 namespace Texts {
+
+using ArchiveTexts::FormatErrorCaption;
+using ArchiveTexts::FormatErrorText;
 
 inline constexpr char ApplicationTitle[] = "Kestrix 软路由解包工具";
 inline constexpr char MainWindowCaption[] = "Kestrix软路由文件系统解包工具 v1.0";
@@ -15,13 +22,8 @@ inline constexpr char PackCaption[] = "打包";
 inline constexpr char CreditLine[] = "Kestrix Unpack 项目 · 开源的根文件系统解包工具";
 inline constexpr char SuccessCaption[] = "Kestrix Unpack 项目";
 
-inline constexpr char FormatErrorCaption[] = "文件格式不对";
-inline constexpr char FormatErrorText[] = "请选择正确的root.gz文件系统";
 inline constexpr char SuccessText[] = "文件解压成功，请用WinImage打开软件目录下面的root.img进行处理";
 
-// What the default error display says for errors that carry no message of their own.
-inline constexpr char OutOfMemoryMessage[] = "Out of memory";
-inline constexpr char UnknownErrorMessage[] = "Unknown error";
 // The error box's text when there is not even memory enough to word the error.
 inline constexpr wchar_t ErrorBoxFallback[] = L"Out of memory.";
 

@@ -2,10 +2,11 @@
 
 #include <cstdint>
 
+#include "app/ProgramDir.h"
 #include "app/Texts.h"
+#include "extract/ArchiveTexts.h"
 #include "extract/ImageIdentity.h"
 #include "extract/PayloadExtraction.h"
-#include "app/ProgramDir.h"
 #include "extract/RootArchive.h"
 
 namespace {
@@ -30,7 +31,7 @@ std::optional<TUnpackJob> BeginUnpack(UnpackView& view, const std::filesystem::p
 {
     const std::filesystem::path archive = view.ArchivePath();
     if (!IsRootArchive(archive)) {
-        view.ShowMessage(Texts::FormatErrorText, Texts::FormatErrorCaption, MessageIcon::Error);
+        view.ShowMessage(ArchiveTexts::FormatErrorText, ArchiveTexts::FormatErrorCaption, MessageIcon::Error);
         return std::nullopt;
     }
     const std::filesystem::path image = RootImagePath(programDir);
@@ -43,8 +44,7 @@ std::optional<TUnpackJob> BeginUnpack(UnpackView& view, const std::filesystem::p
 
 void RunUnpackJob(const TUnpackJob& job, TUnpackMonitor* monitor)
 {
-    const std::int64_t size = ReadFileSize(job.archive);
-    ExtractRootImage(job.archive, RootArchiveHeaderSize, size - RootArchiveHeaderSize, job.image, monitor);
+    ExtractRootImage(job.archive, job.image, monitor);
 }
 
 void FinishUnpack(UnpackView& view, const TUnpackJob& job, std::exception_ptr error)

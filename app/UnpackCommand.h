@@ -44,7 +44,7 @@ struct TUnpackJob {
 // come before the busy state.
 std::optional<TUnpackJob> BeginUnpack(UnpackView& view, const std::filesystem::path& programDir);
 
-// The second step, on any thread: the archive's size, then the extraction into the image,
+// The second step, on any thread: the extraction of the archive's payload into the image,
 // heard and perhaps stopped by the monitor (EUnpackCancelled).
 void RunUnpackJob(const TUnpackJob& job, TUnpackMonitor* monitor = nullptr);
 

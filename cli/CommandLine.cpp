@@ -9,16 +9,17 @@
 #include "HelpText.h"
 #include "OutputTarget.h"
 #include "ProgressLine.h"
-#include "app/Texts.h"
+#include "base/Exception.h"
+#include "base/ExceptionMessage.h"
+#include "base/SystemText.h"
+#include "extract/ArchiveTexts.h"
 #include "extract/ImageIdentity.h"
 #include "extract/PayloadExtraction.h"
 #include "extract/RootArchive.h"
-#include "base/Exception.h"
 #include "streams/FileStream.h"
 #include "streams/NullStream.h"
 #include "streams/ReplacementFile.h"
 #include "streams/SequentialStream.h"
-#include "base/SystemText.h"
 #include "streams/WriteBuffer.h"
 
 namespace {
@@ -159,7 +160,7 @@ private:
 
 std::string FormatRefusal()
 {
-    return std::string(messagePrefix) + Texts::FormatErrorCaption + ": " + Texts::FormatErrorText + "\n";
+    return std::string(messagePrefix) + ArchiveTexts::FormatErrorCaption + ": " + ArchiveTexts::FormatErrorText + "\n";
 }
 
 // Decodes into a stream that is written front to back (standard output, a FIFO, a device).
@@ -167,14 +168,14 @@ void DecodeInto(std::unique_ptr<TStream> output, TStream& archive, TUnpackMonito
 {
     TSequentialStream sequential(std::move(output));
     TWriteBuffer buffer(sequential, outputBufferSize);
-    DecodeRootImage(archive, RootArchiveHeaderSize, archive.Size() - RootArchiveHeaderSize, buffer, &monitor);
+    DecodeRootImage(archive, buffer, &monitor);
     buffer.Flush();
 }
 
 CommandResult Unpack(const Options& options, TCommandConsole& console)
 {
     const std::filesystem::path archivePath = PathFromUtf8(options.archive);
-    const TOutputTarget target = ResolveOutput(options.output.value_or("root.img"));
+    const TOutputTarget target = ResolveOutput(options.output.value_or(RootImageName));
     if (!options.test && target.kind != TOutputTarget::Kind::StandardOutput)
         RefuseArchiveAsImage(archivePath, target.path);
     if (!options.test && target.kind == TOutputTarget::Kind::StandardOutput && StandardOutputIs(archivePath))
@@ -182,10 +183,9 @@ CommandResult Unpack(const Options& options, TCommandConsole& console)
     if (!IsRootArchive(archivePath)) return {ExitFailure, "", FormatRefusal()};
     TFileStream archive(archivePath, FileMode::OpenReadShareRead);
     TCommandMonitor monitor(console, options.quiet);
-    const std::int64_t payloadSize = archive.Size() - RootArchiveHeaderSize;
     if (options.test) {
         TNullStream nowhere;
-        DecodeRootImage(archive, RootArchiveHeaderSize, payloadSize, nowhere, &monitor);
+        DecodeRootImage(archive, nowhere, &monitor);
     } else if (target.kind == TOutputTarget::Kind::StandardOutput) {
         DecodeInto(console.StandardOutput(), archive, monitor);
     } else if (target.kind == TOutputTarget::Kind::InPlace) {
@@ -193,7 +193,7 @@ CommandResult Unpack(const Options& options, TCommandConsole& console)
     } else {
         // Created first: the folder, a read-only image and a second unpack are known before decoding.
         TReplacementFile image(target.path);
-        DecodeRootImage(archive, RootArchiveHeaderSize, payloadSize, image.Stream(), &monitor);
+        DecodeRootImage(archive, image.Stream(), &monitor);
         monitor.Finish();
         image.Commit();
     }
@@ -215,10 +215,8 @@ CommandResult RunCommandLine(const std::vector<std::string>& arguments, TCommand
     if (options.version) return {ExitSuccess, "kestrix-unpack " KESTRIX_VERSION "\n", ""};
     try {
         return Unpack(options, console);
-    } catch (const std::bad_alloc&) {
-        return {ExitFailure, "", std::string(messagePrefix) + "Out of memory\n"};
-    } catch (const std::exception& error) {
-        return {ExitFailure, "", messagePrefix + std::string(error.what()) + "\n"};
+    } catch (...) {
+        return {ExitFailure, "", messagePrefix + ExceptionMessage(std::current_exception()) + "\n"};
     }
 }
 

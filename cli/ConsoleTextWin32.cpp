@@ -1,10 +1,10 @@
 #include <windows.h>
 
 #include "ConsoleText.h"
+#include "base/Utf16.h"
 #include "streams/FileErrors.h"
 #include "streams/FileStream.h"
 #include "streams/FileSystem.h"
-#include "base/Utf16.h"
 
 namespace {
 

@@ -2,11 +2,10 @@
 
 #include <system_error>
 
+#include "extract/RootArchive.h"
 #include "streams/FileSystem.h"
 
 namespace {
-
-constexpr char defaultImageName[] = "root.img";
 
 bool EndsWithSeparator(const std::string& text)
 {
@@ -38,7 +37,7 @@ TOutputTarget ResolveOutput(const std::string& output)
 {
     if (output == "-") return {TOutputTarget::Kind::StandardOutput, {}};
     std::filesystem::path path(std::u8string(output.begin(), output.end()));
-    if (EndsWithSeparator(output) || KindOf(path) == FileKind::Directory) path /= defaultImageName;
+    if (EndsWithSeparator(output) || KindOf(path) == FileKind::Directory) path /= RootImageName;
     path = FollowLinks(path);
     if (KindOf(path) == FileKind::Special) return {TOutputTarget::Kind::InPlace, path};
     return {TOutputTarget::Kind::Replaced, path};

@@ -1,7 +1,7 @@
 #include "ImageIdentity.h"
 
-#include "streams/FileSystem.h"
 #include "base/SystemText.h"
+#include "streams/FileSystem.h"
 
 EImageIsArchive::EImageIsArchive(const std::filesystem::path& archive, const std::filesystem::path& image)
     : EFCreateError("Cannot create file \"" + FullPathText(image) + "\". It is the archive \"" + FullPathText(archive) +

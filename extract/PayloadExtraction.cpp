@@ -4,8 +4,9 @@
 
 #include "ImageIdentity.h"
 #include "MonitoredStream.h"
-#include "inflate/InflateStream.h"
+#include "RootArchive.h"
 #include "base/Exception.h"
+#include "inflate/InflateStream.h"
 #include "streams/FileStream.h"
 #include "streams/NullStream.h"
 #include "streams/ReplacementFile.h"
@@ -71,6 +72,19 @@ void DecodePayload(TStream& source, TStream& target)
         InflateStream(source, target, PayloadWindowBits);
     else
         target.CopyFrom(source, source.Size());
+}
+
+void ExtractRootImage(const std::filesystem::path& archivePath, const std::filesystem::path& imagePath,
+                      TUnpackMonitor* monitor)
+{
+    RefuseArchiveAsImage(archivePath, imagePath);
+    TFileStream archive(archivePath, FileMode::OpenReadShareRead);
+    ExtractRootImage(archive, RootArchiveHeaderSize, archive.Size() - RootArchiveHeaderSize, imagePath, monitor);
+}
+
+void DecodeRootImage(TStream& archive, TStream& image, TUnpackMonitor* monitor)
+{
+    DecodeRootImage(archive, RootArchiveHeaderSize, archive.Size() - RootArchiveHeaderSize, image, monitor);
 }
 
 void ExtractRootImage(const std::filesystem::path& archivePath, std::int64_t offset, std::int64_t count,

@@ -16,6 +16,16 @@ constexpr int PayloadWindowBits = 15 + 32;
 // copied byte for byte.
 void DecodePayload(TStream& source, TStream& target);
 
+// Writes the decoded payload of the archive, everything after its header, to imagePath, as
+// the form below does with the offset RootArchiveHeaderSize and the count the archive's size
+// less the header (an archive shorter than its header is the read error).
+void ExtractRootImage(const std::filesystem::path& archivePath, const std::filesystem::path& imagePath,
+                      TUnpackMonitor* monitor = nullptr);
+
+// Decodes the payload of an open archive, everything after its header, into image from its
+// position 0; the caller owns the image and what becomes of it.
+void DecodeRootImage(TStream& archive, TStream& image, TUnpackMonitor* monitor = nullptr);
+
 // Writes the decoded payload of the archive, the count bytes from offset on, to imagePath.
 // count < 0, or more than the archive holds from offset on: the read error, before anything
 // is written. count = 0: the payload is empty, so the image is empty.
@@ -35,6 +45,6 @@ void ExtractRootImage(TStream& archive, std::int64_t offset, std::int64_t count,
                       TUnpackMonitor* monitor = nullptr);
 
 // Decodes the payload of an open archive, the count bytes from offset on, into image from its
-// position 0, as ExtractRootImage does; the caller owns the image and what becomes of it.
+// position 0, as ExtractRootImage does.
 void DecodeRootImage(TStream& archive, std::int64_t offset, std::int64_t count, TStream& image,
                      TUnpackMonitor* monitor = nullptr);

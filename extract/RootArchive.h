@@ -8,6 +8,9 @@
 
 constexpr std::int64_t RootArchiveHeaderSize = 512;
 
+// The name of the root image an archive is unpacked into, unless told otherwise.
+inline constexpr char RootImageName[] = "root.img";
+
 // The file's size in bytes. Opened for reading, letting others read it but not write it.
 // Raises the file-open error when the file cannot be opened.
 std::int64_t ReadFileSize(const std::filesystem::path& path);

@@ -20,9 +20,9 @@
 #include <unistd.h>
 
 #include "ReferenceDecode.h"
+#include "base/Exception.h"
 #include "extract/PayloadExtraction.h"
 #include "inflate/ZLibErrors.h"
-#include "base/Exception.h"
 #include "support/InflaterSameness.h"
 
 namespace fs = std::filesystem;

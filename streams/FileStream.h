@@ -9,7 +9,6 @@
 
 enum class FileMode {
     OpenReadShareRead,  // existing file, read only; others may read it but not write it
-    OpenReadExclusive,  // existing file, read only; shared with no one
     Create,             // created or replaced and emptied; read and write; shared with no one
     CreateNew,          // created, and must not exist yet; read and write; shared with no one
     OpenWrite,          // existing file or device, written in place from its start, not emptied
@@ -36,10 +35,6 @@ public:
     // The open file (a descriptor, or a HANDLE on Windows), for calls the stream does not make.
     std::intptr_t Handle() const { return handle_; }
 
-    // The system error of the last failed read or write, 0 when there was none.
-    int LastError() const { return lastError_; }
-
 private:
     std::intptr_t handle_;
-    int lastError_ = 0;
 };

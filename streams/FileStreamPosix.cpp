@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
-#include "base/Exception.h"
 #include "FileErrors.h"
 #include "FileStream.h"
+#include "base/Exception.h"
 
 // POSIX has no share modes: the sharing rule is the Windows build's alone.
 
@@ -15,8 +15,7 @@ namespace {
 int OpenFlags(FileMode mode)
 {
     switch (mode) {
-    case FileMode::OpenReadShareRead:
-    case FileMode::OpenReadExclusive: return O_RDONLY;
+    case FileMode::OpenReadShareRead: return O_RDONLY;
     case FileMode::Create: return O_RDWR | O_CREAT | O_TRUNC;
     case FileMode::CreateNew: return O_RDWR | O_CREAT | O_EXCL;
     case FileMode::OpenWrite: return O_WRONLY;
@@ -57,10 +56,7 @@ void TFileStream::Close()
 {
     const int fd = static_cast<int>(handle_);
     handle_ = -1;
-    if (fd >= 0 && ::close(fd) != 0) {
-        lastError_ = errno;
-        throw EWriteError();
-    }
+    if (fd >= 0 && ::close(fd) != 0) throw EWriteError();
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count)
@@ -70,7 +66,6 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count)
     while (total < count) {
         const ssize_t got = ::read(static_cast<int>(handle_), bytes + total, count - total);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) lastError_ = errno;
         if (got <= 0) break;
         total += static_cast<std::size_t>(got);
     }
@@ -84,7 +79,6 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count)
     while (total < count) {
         const ssize_t put = ::write(static_cast<int>(handle_), bytes + total, count - total);
         if (put < 0 && errno == EINTR) continue;
-        if (put < 0) lastError_ = errno;
         if (put <= 0) break;
         total += static_cast<std::size_t>(put);
     }

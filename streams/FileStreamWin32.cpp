@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "base/Exception.h"
 #include "FileErrors.h"
 #include "FileStream.h"
+#include "base/Exception.h"
 
 namespace {
 
@@ -18,7 +18,6 @@ OpenRule RuleFor(FileMode mode)
 {
     switch (mode) {
     case FileMode::OpenReadShareRead: return {GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING};
-    case FileMode::OpenReadExclusive: return {GENERIC_READ, 0, OPEN_EXISTING};
     case FileMode::Create: return {GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS};
     case FileMode::CreateNew: return {GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW};
     case FileMode::OpenWrite: return {GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING};
@@ -55,10 +54,7 @@ void TFileStream::Close()
 {
     const HANDLE handle = AsHandle(handle_);
     handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
-    if (handle != INVALID_HANDLE_VALUE && !CloseHandle(handle)) {
-        lastError_ = static_cast<int>(GetLastError());
-        throw EWriteError();
-    }
+    if (handle != INVALID_HANDLE_VALUE && !CloseHandle(handle)) throw EWriteError();
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count)
@@ -68,11 +64,7 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count)
     while (total < count) {
         DWORD got = 0;
         const auto piece = static_cast<DWORD>(std::min(count - total, largestPiece));
-        if (!ReadFile(AsHandle(handle_), bytes + total, piece, &got, nullptr)) {
-            lastError_ = static_cast<int>(GetLastError());
-            break;
-        }
-        if (got == 0) break;
+        if (!ReadFile(AsHandle(handle_), bytes + total, piece, &got, nullptr) || got == 0) break;
         total += got;
     }
     return total;
@@ -85,11 +77,7 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count)
     while (total < count) {
         DWORD put = 0;
         const auto piece = static_cast<DWORD>(std::min(count - total, largestPiece));
-        if (!WriteFile(AsHandle(handle_), bytes + total, piece, &put, nullptr)) {
-            lastError_ = static_cast<int>(GetLastError());
-            break;
-        }
-        if (put == 0) break;
+        if (!WriteFile(AsHandle(handle_), bytes + total, piece, &put, nullptr) || put == 0) break;
         total += put;
     }
     return total;

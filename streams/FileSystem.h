@@ -16,12 +16,6 @@ void CheckReplaceable(const std::filesystem::path& to);
 // Removes a file; a failure is ignored (used only to clean up after another failure).
 void RemoveFileQuietly(const std::filesystem::path& path) noexcept;
 
-// Whether a system error code says that a file to be created exists already.
-bool IsAlreadyExistsError(int systemError);
-
-// A number that tells this process from others running at the same time.
-unsigned long CurrentProcessNumber();
-
 // Whether two paths name the same existing file, however they are spelled (another case, "..",
 // a link): the same device and file number, on Windows the same volume and file index.
 // False when either does not exist or cannot be examined.

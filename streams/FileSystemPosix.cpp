@@ -25,10 +25,6 @@ void MoveFileOver(const std::filesystem::path& from, const std::filesystem::path
 
 void RemoveFileQuietly(const std::filesystem::path& path) noexcept { ::unlink(path.c_str()); }
 
-bool IsAlreadyExistsError(int systemError) { return systemError == EEXIST; }
-
-unsigned long CurrentProcessNumber() { return static_cast<unsigned long>(::getpid()); }
-
 bool IsSameFile(const std::filesystem::path& first, const std::filesystem::path& second) noexcept
 {
     struct stat a {};

@@ -22,13 +22,6 @@ void MoveFileOver(const std::filesystem::path& from, const std::filesystem::path
 
 void RemoveFileQuietly(const std::filesystem::path& path) noexcept { DeleteFileW(path.c_str()); }
 
-bool IsAlreadyExistsError(int systemError)
-{
-    return systemError == ERROR_FILE_EXISTS || systemError == ERROR_ALREADY_EXISTS;
-}
-
-unsigned long CurrentProcessNumber() { return GetCurrentProcessId(); }
-
 namespace {
 
 bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b)

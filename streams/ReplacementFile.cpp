@@ -2,8 +2,10 @@
 
 namespace {
 
-// Two of the inflater's pieces per write halves the system calls. Larger pieces measured
-// slower on images of gigabytes (more time in the kernel per byte), so it stays at that.
+// zlib's inflater (the 32-bit build's) hands on 32 KiB pieces: two of them per write halve
+// the system calls. ISA-L's 256 KiB pieces and a copied payload's 64 KiB pieces are at least
+// this large and go straight through. Larger buffers measured slower on images of gigabytes
+// (more time in the kernel per byte).
 constexpr std::size_t writeBufferSize = 64 * 1024;
 
 }  // namespace

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "base/Exception.h"
 #include "Stream.h"
+#include "base/Exception.h"
 
 class TSequentialStream : public TStream {
 public:

@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "base/Exception.h"
 #include "FileStream.h"
+#include "base/Exception.h"
 
 class TTemporaryFile {
 public:

@@ -1,8 +1,9 @@
 #pragma once
-// Gathers small writes into large ones on their way to another stream: the inflater hands
-// on 32 KiB pieces, and passing each to the system as a call of its own costs more than the
-// copy. Bytes reach the target in order; what is still held goes out on Flush, or is dropped
-// with the buffer (an abandoned write needs no flushing).
+// Gathers small writes into large ones on their way to another stream: passing each small
+// piece to the system as a call of its own costs more than the copy. A write at least as
+// large as the buffer, with nothing held, goes straight through uncopied. Bytes reach the
+// target in order; what is still held goes out on Flush, or is dropped with the buffer (an
+// abandoned write needs no flushing).
 
 #include <vector>
 

@@ -8,8 +8,8 @@
 
 #include "app/ErrorText.h"
 #include "app/FileManagerCommandLine.h"
-#include "inflate/ZLibErrors.h"
 #include "base/Exception.h"
+#include "inflate/ZLibErrors.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/SystemText.h"
 #include "cli/CommandLine.h"
 #include "cli/ProgressLine.h"
-#include "base/SystemText.h"
 #include "support/Gzip.h"
 
 TEST(CommandLine, UsageErrorsExitWithTwo)

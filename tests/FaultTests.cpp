@@ -10,11 +10,11 @@
 #include <functional>
 #include <optional>
 
+#include "base/Exception.h"
+#include "base/SystemText.h"
 #include "extract/PayloadExtraction.h"
 #include "extract/RootArchive.h"
-#include "base/Exception.h"
 #include "streams/MemoryStream.h"
-#include "base/SystemText.h"
 #include "support/Gzip.h"
 
 #ifdef _WIN32
@@ -158,8 +158,7 @@ TEST(Faults, AFullDiskIsTheWriteError)
         WriteFile(dir / "root.gz", RootArchive(payload));
         WriteFile(imageFolder / "root.img", previousImage);
 
-        const std::int64_t size = ReadFileSize(dir / "root.gz");
-        EXPECT_EQ(ErrorOf([&] { ExtractRootImage(dir / "root.gz", 512, size - 512, imageFolder / "root.img"); }),
+        EXPECT_EQ(ErrorOf([&] { ExtractRootImage(dir / "root.gz", imageFolder / "root.img"); }),
                   "Stream write error");
         ExpectPreviousImageAlone(imageFolder);
         fs::remove(imageFolder / "root.img");
@@ -174,8 +173,7 @@ TEST(Faults, AFolderThatTakesNoFileIsTheFileCreateError)
     ScratchDir dir;
     WriteFile(dir / "root.gz", RootArchive(Gzip(BytesOf("new image"))));
 
-    const std::int64_t size = ReadFileSize(dir / "root.gz");
-    const std::string message = ErrorOf([&] { ExtractRootImage(dir / "root.gz", 512, size - 512, imageFolder / "root.img"); });
+    const std::string message = ErrorOf([&] { ExtractRootImage(dir / "root.gz", imageFolder / "root.img"); });
     const std::string prefix = "Cannot create file \"" + FullPathText(imageFolder / "root.img") + "\". ";
     EXPECT_TRUE(StartsWith(message, prefix)) << message;
     EXPECT_GT(message.size(), prefix.size()) << "the system's reason is missing";
@@ -252,12 +250,11 @@ TEST(Faults, AnImageHeldOpenByAnotherProcessIsTheFileCreateError)
     fs::create_directory(imageFolder);
     WriteFile(imageFolder / "root.img", previousImage);
     WriteFile(dir / "root.gz", RootArchive(Gzip(NoiseBytes(100000, 24))));
-    const std::int64_t size = ReadFileSize(dir / "root.gz");
 
     std::string message;
     {
         THeldFile held(imageFolder / "root.img");
-        message = ErrorOf([&] { ExtractRootImage(dir / "root.gz", 512, size - 512, imageFolder / "root.img"); });
+        message = ErrorOf([&] { ExtractRootImage(dir / "root.gz", imageFolder / "root.img"); });
     }
     const std::string prefix = "Cannot create file \"" + FullPathText(imageFolder / "root.img") + "\". ";
     EXPECT_TRUE(StartsWith(message, prefix)) << message;

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "base/Exception.h"
+#include "base/SystemText.h"
 #include "streams/FileErrors.h"
 #include "streams/FileStream.h"
-#include "base/SystemText.h"
 #include "support/TestFiles.h"
 
 TEST(SystemText, TrimsTrailingBlanksLineBreaksAndFullStops)

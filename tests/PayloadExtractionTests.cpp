@@ -5,14 +5,14 @@
 
 #include <fstream>
 
+#include "base/Exception.h"
+#include "base/SystemText.h"
 #include "extract/ImageIdentity.h"
 #include "extract/PayloadExtraction.h"
 #include "extract/RootArchive.h"
 #include "inflate/ZLibErrors.h"
-#include "base/Exception.h"
 #include "streams/MemoryStream.h"
 #include "streams/ReplacementFile.h"
-#include "base/SystemText.h"
 #include "support/Gzip.h"
 
 #ifdef _WIN32
@@ -35,7 +35,7 @@ struct ExtractionScene {
         WriteFile(image, previousImage);
     }
     // As the Unpack command calls it: the payload from 512 to the end.
-    void Unpack() { ExtractRootImage(archive, 512, ReadFileSize(archive) - 512, image); }
+    void Unpack() { ExtractRootImage(archive, image); }
     void ExpectPreviousImageKept()
     {
         EXPECT_EQ(ReadFile(image), previousImage);
@@ -160,7 +160,7 @@ TEST(ExtractRootImage, TheArchiveItselfIsNeverTheImage)
     std::filesystem::create_directory(scene.dir / "sub");
     for (const auto& image : {scene.archive, scene.dir.Path() / "sub" / ".." / "root.gz"}) {
         try {
-            ExtractRootImage(scene.archive, 512, ReadFileSize(scene.archive) - 512, image);
+            ExtractRootImage(scene.archive, image);
             ADD_FAILURE() << "the archive was written over";
         } catch (const EImageIsArchive& error) {
             EXPECT_EQ(std::string(error.what()), "Cannot create file \"" + FullPathText(image) + "\". It is the archive \"" +
@@ -180,14 +180,14 @@ TEST(ExtractRootImage, AnImageThatCannotBeCreatedIsReportedAfterDecoding)
     WriteFile(dir / "bad.gz", RootArchive(Flipped(Gzip(NoiseBytes(1000)), 20)));
 
     try {
-        ExtractRootImage(dir / "good.gz", 512, ReadFileSize(dir / "good.gz") - 512, unwritable);
+        ExtractRootImage(dir / "good.gz", unwritable);
         FAIL();
     } catch (const EFCreateError& error) {
         const std::string prefix = "Cannot create file \"" + FullPathText(unwritable) + "\". ";
         EXPECT_EQ(std::string(error.what()).substr(0, prefix.size()), prefix);
     }
     // A damaged archive is reported as damaged, not as a folder problem.
-    EXPECT_THROW(ExtractRootImage(dir / "bad.gz", 512, ReadFileSize(dir / "bad.gz") - 512, unwritable),
+    EXPECT_THROW(ExtractRootImage(dir / "bad.gz", unwritable),
                  EZDecompressionError);
 }
 
@@ -292,7 +292,7 @@ TEST(ExtractRootImage, AMonitorSeesTheWholePayloadReadAndTheWholeImageWritten)
     for (const Bytes& payload : {Gzip(image), image}) {
         ExtractionScene scene(RootArchive(payload));
         RecordingMonitor monitor;
-        ExtractRootImage(scene.archive, 512, ReadFileSize(scene.archive) - 512, scene.image, &monitor);
+        ExtractRootImage(scene.archive, scene.image, &monitor);
         EXPECT_EQ(ReadFile(scene.image), image);
         EXPECT_EQ(monitor.last.payloadRead, static_cast<std::int64_t>(payload.size()));
         EXPECT_EQ(monitor.last.payloadSize, static_cast<std::int64_t>(payload.size()));
@@ -307,7 +307,7 @@ TEST(ExtractRootImage, AStopRequestEndsTheExtractionAndKeepsThePreviousImage)
     for (const Bytes& payload : {Gzip(image), image}) {
         ExtractionScene scene(RootArchive(payload));
         RecordingMonitor monitor(100000);
-        EXPECT_THROW(ExtractRootImage(scene.archive, 512, ReadFileSize(scene.archive) - 512, scene.image, &monitor),
+        EXPECT_THROW(ExtractRootImage(scene.archive, scene.image, &monitor),
                      EUnpackCancelled);
         EXPECT_LT(monitor.last.payloadRead, static_cast<std::int64_t>(payload.size()));
         scene.ExpectPreviousImageKept();
@@ -320,7 +320,7 @@ TEST(ExtractRootImage, AnImageThatAnotherUnpackIsWritingIsRefusedBeforeDecoding)
     {
         TReplacementFile other(scene.image);  // another unpack, still writing
         RecordingMonitor monitor;
-        EXPECT_THROW(ExtractRootImage(scene.archive, 512, ReadFileSize(scene.archive) - 512, scene.image, &monitor),
+        EXPECT_THROW(ExtractRootImage(scene.archive, scene.image, &monitor),
                      ETargetBusyError);
         EXPECT_EQ(monitor.reports, 0);  // nothing of the payload was read
     }

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "extract/RootArchive.h"
 #include "base/Exception.h"
+#include "extract/RootArchive.h"
 #include "support/TestFiles.h"
 
 #ifdef _WIN32

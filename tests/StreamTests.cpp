@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "base/Exception.h"
+#include "base/SystemText.h"
 #include "streams/FileStream.h"
 #include "streams/FileSystem.h"
 #include "streams/MemoryStream.h"
 #include "streams/ReplacementFile.h"
 #include "streams/StreamSlice.h"
-#include "base/SystemText.h"
 #include "support/TestFiles.h"
 
 TEST(CopyFrom, CountRules)

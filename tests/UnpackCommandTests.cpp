@@ -10,9 +10,9 @@
 
 #include "app/UnpackCommand.h"
 #include "app/UnpackWorker.h"
+#include "base/Exception.h"
 #include "extract/ImageIdentity.h"
 #include "inflate/ZLibErrors.h"
-#include "base/Exception.h"
 #include "support/Gzip.h"
 
 namespace {

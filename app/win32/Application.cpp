@@ -2,11 +2,11 @@
 
 #include <commctrl.h>
 
-#include "app/win32/CallbackBoundary.h"
 #include "app/ControlIds.h"
 #include "app/ErrorText.h"
-#include "app/win32/TaskWindows.h"
 #include "app/Texts.h"
+#include "app/win32/CallbackBoundary.h"
+#include "app/win32/TaskWindows.h"
 #include "app/win32/Win32Error.h"
 #include "base/Utf16.h"
 

@@ -2,8 +2,8 @@
 
 #include <commctrl.h>
 
-#include "app/win32/CallbackBoundary.h"
 #include "app/ControlIds.h"
+#include "app/win32/CallbackBoundary.h"
 #include "app/win32/EllipsisButton.h"
 #include "app/win32/Win32Error.h"
 

@@ -16,7 +16,6 @@ public:
     TRzButtonEdit& operator=(const TRzButtonEdit&) = delete;
 
     HWND Handle() const { return edit_; }
-    HWND ButtonHandle() const { return button_; }
 
     std::wstring Text() const;
     void SetText(const std::wstring& text);

@@ -9,7 +9,11 @@
 #include <exception>
 #include <utility>
 
-// The application's default error display; never raises.
+// The application's default error display; never raises. Defined by the application
+// (Application.cpp), not here: it shows the error through the one TApplication object while
+// that exists (an error box owned by the application window, captioned with its title), and
+// in an ownerless box before it does. So every window that runs its callbacks through this
+// boundary depends on the application object, whichever file it is in.
 void ShowEscapedError(std::exception_ptr error) noexcept;
 
 // Runs an event handler; an error it raises is shown and goes no further.

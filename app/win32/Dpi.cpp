@@ -15,7 +15,6 @@ Function User32Function(const char* name)
 
 using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
 using AdjustWindowRectExForDpiFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
-using GetSystemMetricsForDpiFunction = int(WINAPI*)(int, UINT);
 
 UINT ScreenDpi()
 {
@@ -44,10 +43,4 @@ SIZE WindowSizeForClient(SIZE client, DWORD style, DWORD exStyle, UINT dpi)
     else
         AdjustWindowRectEx(&bounds, style, FALSE, exStyle);
     return {bounds.right - bounds.left, bounds.bottom - bounds.top};
-}
-
-int SystemMetricForDpi(int index, UINT dpi)
-{
-    static const auto metricForDpi = User32Function<GetSystemMetricsForDpiFunction>("GetSystemMetricsForDpi");
-    return metricForDpi ? metricForDpi(index, dpi) : GetSystemMetrics(index);
 }

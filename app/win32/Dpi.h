@@ -10,9 +10,6 @@ UINT WindowDpi(HWND window);
 // The window size (outer bounds, at the origin) that gives the client size at that resolution.
 SIZE WindowSizeForClient(SIZE client, DWORD style, DWORD exStyle, UINT dpi);
 
-// A system metric (such as an icon size) at that resolution.
-int SystemMetricForDpi(int index, UINT dpi);
-
 // Messages about moving to a monitor with another resolution.
 inline constexpr UINT DpiChangedMessage = 0x02E0;        // WM_DPICHANGED
 inline constexpr UINT GetDpiScaledSizeMessage = 0x02E4;  // WM_GETDPISCALEDSIZE

@@ -3,8 +3,8 @@
 #include <uxtheme.h>
 #include <vssym32.h>
 
-#include "app/win32/CallbackBoundary.h"
 #include "app/ControlIds.h"
+#include "app/win32/CallbackBoundary.h"
 #include "app/win32/Win32Error.h"
 
 namespace {

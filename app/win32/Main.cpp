@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/Texts.h"
 #include "app/win32/Application.h"
 #include "app/win32/CallbackBoundary.h"
 #include "app/win32/MainForm.h"
 #include "app/win32/TaskbarProgress.h"
-#include "app/Texts.h"
 
 namespace {
 

@@ -5,16 +5,16 @@
 #include <array>
 #include <utility>
 
-#include "app/win32/CallbackBoundary.h"
 #include "app/ControlIds.h"
+#include "app/MainDesign.h"
+#include "app/ProgramDir.h"
+#include "app/Texts.h"
+#include "app/win32/CallbackBoundary.h"
 #include "app/win32/Dpi.h"
 #include "app/win32/EllipsisButton.h"
 #include "app/win32/FileManager.h"
-#include "app/MainDesign.h"
 #include "app/win32/ModulePath.h"
-#include "app/Texts.h"
 #include "app/win32/Win32Error.h"
-#include "app/ProgramDir.h"
 #include "base/Utf16.h"
 
 namespace {

@@ -11,13 +11,13 @@
 #include <memory>
 #include <optional>
 
+#include "app/UnpackCommand.h"
+#include "app/UnpackWorker.h"
 #include "app/win32/Application.h"
 #include "app/win32/ButtonEdit.h"
 #include "app/win32/Handles.h"
 #include "app/win32/OpenDialog.h"
 #include "app/win32/TaskbarProgress.h"
-#include "app/UnpackCommand.h"
-#include "app/UnpackWorker.h"
 
 class TfrmMain final : public MainWindow, private UnpackView {
 public:

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "app/win32/Win32Error.h"
 #include "app/ProgramDir.h"
+#include "app/win32/Win32Error.h"
 
 std::wstring RunningProgramPath()
 {

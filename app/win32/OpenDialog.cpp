@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "app/win32/CallbackBoundary.h"
 #include "app/DialogPlacement.h"
-#include "app/win32/TaskWindows.h"
 #include "app/Texts.h"
+#include "app/win32/CallbackBoundary.h"
+#include "app/win32/TaskWindows.h"
 #include "base/Utf16.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <functional>
 #include <vector>
 
+#include "base/Exception.h"
 #include "inflate/IsalInflate.h"
 #include "inflate/ZLibErrors.h"
 #include "inflate/ZLibInflate.h"
-#include "base/Exception.h"
 #include "streams/MemoryStream.h"
 
 namespace {
