@@ -56,6 +56,11 @@ void FinishUnpack(UnpackView& view, const TUnpackJob& job, std::exception_ptr er
     view.OpenFileManager(job.image);
 }
 
+void FinishClosedUnpack(UnpackView& view, std::exception_ptr error)
+{
+    if (!error) view.ShowMessage(Texts::SuccessText, Texts::SuccessCaption, MessageIcon::Information);
+}
+
 void RunUnpackCommand(UnpackView& view, const std::filesystem::path& programDir)
 {
     const std::optional<TUnpackJob> job = BeginUnpack(view, programDir);

@@ -53,5 +53,11 @@ void RunUnpackJob(const TUnpackJob& job, TUnpackMonitor* monitor = nullptr);
 // shows it), or the success box and the file manager follow.
 void FinishUnpack(UnpackView& view, const TUnpackJob& job, std::exception_ptr error);
 
+// The last step instead, when the window was closed while the job ran and the job was asked
+// to stop: a job that stopped (or failed) has left the earlier image as it was and ends without
+// a word; one that had replaced the image before the stop reached it has succeeded, and the
+// success box says so (the file manager is not opened: the user is leaving).
+void FinishClosedUnpack(UnpackView& view, std::exception_ptr error);
+
 // The three steps in a row on the calling thread.
 void RunUnpackCommand(UnpackView& view, const std::filesystem::path& programDir);

@@ -163,46 +163,89 @@ std::string FormatRefusal()
     return std::string(messagePrefix) + ArchiveTexts::FormatErrorCaption + ": " + ArchiveTexts::FormatErrorText + "\n";
 }
 
-// Decodes into a stream that is written front to back (standard output, a FIFO, a device).
-void DecodeInto(std::unique_ptr<TStream> output, TStream& archive, TUnpackMonitor& monitor)
+// The output never goes into the archive: checked by path before the archive is opened, and
+// again on the archive as opened (opened non-null), so that no swap of files in between
+// slips through.
+void RefuseOutputIntoArchive(const TOutputTarget& target, const std::filesystem::path& archivePath,
+                             const TFileStream* opened)
 {
+    switch (target.kind) {
+    case TOutputTarget::Kind::StandardOutput:
+        if (opened ? DescriptorIs(StandardOutputDescriptor, *opened) : DescriptorIs(StandardOutputDescriptor, archivePath))
+            throw EFCreateError("Standard output goes into the archive \"" + FullPathText(archivePath) + "\" itself", 0);
+        break;
+    case TOutputTarget::Kind::Descriptor:
+        if (opened ? DescriptorIs(target.descriptor, *opened) : DescriptorIs(target.descriptor, archivePath))
+            throw EImageIsArchive(archivePath, target.path);
+        break;
+    case TOutputTarget::Kind::InPlace:
+    case TOutputTarget::Kind::Replaced:
+        if (opened)
+            RefuseArchiveAsImage(*opened, archivePath, target.path);
+        else
+            RefuseArchiveAsImage(archivePath, target.path);
+        break;
+    }
+}
+
+// Decodes into a file that is written front to back (standard output, an open descriptor, a
+// FIFO, a device), and has what it holds stored where it keeps data (a file behind standard
+// output, a disk device).
+void DecodeInto(std::unique_ptr<TFileStream> output, TStream& archive, TUnpackMonitor& monitor)
+{
+    // A write that waits on a reader that stalled ends when a stop is asked for.
+    output->OnInterrupted([&monitor] { CheckStop(&monitor); });
+    TFileStream& file = *output;
     TSequentialStream sequential(std::move(output));
     TWriteBuffer buffer(sequential, outputBufferSize);
     DecodeRootImage(archive, buffer, &monitor);
     buffer.Flush();
+    file.Flush();
+}
+
+// Decodes into a new file that replaces the target in one step once it is complete and stored.
+void DecodeReplacing(const std::filesystem::path& target, TStream& archive, TCommandMonitor& monitor)
+{
+    // Created first: the folder, a read-only image and a second unpack are known before decoding.
+    TReplacementFile image(target);
+    DecodeRootImage(archive, image.Stream(), &monitor);
+    monitor.Finish();
+    // The last moment a stop keeps the old image; once replaced, the unpack has succeeded.
+    image.Commit([&monitor] { CheckStop(&monitor); });
 }
 
 CommandResult Unpack(const Options& options, TCommandConsole& console)
 {
     const std::filesystem::path archivePath = PathFromUtf8(options.archive);
     const TOutputTarget target = ResolveOutput(options.output.value_or(RootImageName));
-    if (!options.test && target.kind != TOutputTarget::Kind::StandardOutput)
-        RefuseArchiveAsImage(archivePath, target.path);
-    if (!options.test && target.kind == TOutputTarget::Kind::StandardOutput && StandardOutputIs(archivePath))
-        throw EFCreateError("Standard output goes into the archive \"" + FullPathText(archivePath) + "\" itself", 0);
+    if (!options.test) RefuseOutputIntoArchive(target, archivePath, nullptr);
     if (!IsRootArchive(archivePath)) return {ExitFailure, "", FormatRefusal()};
     TFileStream archive(archivePath, FileMode::OpenReadShareRead);
+    if (!options.test) RefuseOutputIntoArchive(target, archivePath, &archive);
     TCommandMonitor monitor(console, options.quiet);
     if (options.test) {
         TNullStream nowhere;
         DecodeRootImage(archive, nowhere, &monitor);
-    } else if (target.kind == TOutputTarget::Kind::StandardOutput) {
-        DecodeInto(console.StandardOutput(), archive, monitor);
-    } else if (target.kind == TOutputTarget::Kind::InPlace) {
+        return {ExitSuccess, "", ""};
+    }
+    switch (target.kind) {
+    case TOutputTarget::Kind::StandardOutput:
+        DecodeInto(OpenDescriptor(StandardOutputDescriptor, "-"), archive, monitor);
+        break;
+    case TOutputTarget::Kind::Descriptor:
+        DecodeInto(OpenDescriptor(target.descriptor, target.path), archive, monitor);
+        break;
+    case TOutputTarget::Kind::InPlace:
         DecodeInto(std::make_unique<TFileStream>(target.path, FileMode::OpenWrite), archive, monitor);
-    } else {
-        // Created first: the folder, a read-only image and a second unpack are known before decoding.
-        TReplacementFile image(target.path);
-        DecodeRootImage(archive, image.Stream(), &monitor);
-        monitor.Finish();
-        image.Commit();
+        break;
+    case TOutputTarget::Kind::Replaced:
+        DecodeReplacing(target.path, archive, monitor);
+        break;
     }
     return {ExitSuccess, "", ""};
 }
 
 }  // namespace
-
-std::unique_ptr<TStream> TCommandConsole::StandardOutput() { return OpenStandardOutput(); }
 
 CommandResult RunCommandLine(const std::vector<std::string>& arguments, TCommandConsole& console)
 {

@@ -2,12 +2,10 @@
 // The command-line front end: kestrix-unpack [-q] [-o OUTPUT] ARCHIVE, kestrix-unpack -t ARCHIVE.
 // The same unpack as the window's Unpack command, without a window.
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "streams/Stream.h"
 
 struct CommandResult {
     int exitCode;
@@ -28,8 +26,6 @@ public:
     virtual bool ErrorIsTerminal() { return false; }
     // Writes to standard error at once (the progress line).
     virtual void WriteError(std::string_view) {}
-    // Standard output, for "-o -".
-    virtual std::unique_ptr<TStream> StandardOutput();
 };
 
 // Runs the command for the arguments after the program name (UTF-8). Checks the archive's

@@ -1,13 +1,15 @@
 #pragma once
-// The process's standard streams: UTF-8 text written so that it reads right (on a Windows
-// console as Unicode characters, into a pipe or a file as UTF-8 bytes), whether one is a
-// terminal, and standard output as a stream of bytes for the image.
+// The process's standard streams and open descriptors: UTF-8 text written so that it reads
+// right (on a Windows console as Unicode characters, into a pipe or a file as UTF-8 bytes),
+// whether one is a terminal, and standard output (or another open descriptor) as a stream of
+// bytes for the image.
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 
-#include "streams/Stream.h"
+#include "streams/FileStream.h"
 
 enum class StandardStream { Output, Error };
 
@@ -16,10 +18,20 @@ void WriteStandardText(StandardStream stream, std::string_view text);
 // Whether the stream goes to a terminal (a console window on Windows).
 bool IsTerminal(StandardStream stream);
 
-// Whether standard output goes into this very file (a shell's ">>" onto it): same device and
-// file number, on Windows the same volume and file index.
-bool StandardOutputIs(const std::filesystem::path& file);
+// Standard output's descriptor (on Windows it stands for the standard output handle).
+inline constexpr int StandardOutputDescriptor = 1;
 
-// Standard output for raw bytes (binary on Windows: no translation of line ends).
-// Raises the file-create error when there is no standard output.
-std::unique_ptr<TStream> OpenStandardOutput();
+// The descriptor a path names when it names one of this process's open descriptors:
+// /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N, /proc/thread-self/fd/N or
+// /proc/<this process>/fd/N, however it is spelled ("..", a relative path). Never on Windows,
+// which has no such names.
+std::optional<int> DescriptorNamedBy(const std::filesystem::path& path);
+
+// Whether the descriptor goes into this very file (a shell's ">>" onto it): same device and
+// file number, on Windows the same volume and file index.
+bool DescriptorIs(int descriptor, const std::filesystem::path& file);
+bool DescriptorIs(int descriptor, const TFileStream& file);
+
+// An open descriptor as a stream of raw bytes (binary on Windows: no translation of line ends),
+// on a duplicate of it. Raises the file-create error naming shownAs when it is not open.
+std::unique_ptr<TFileStream> OpenDescriptor(int descriptor, const std::filesystem::path& shownAs);

@@ -1,11 +1,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <string>
 
 #include "ConsoleText.h"
 #include "streams/FileErrors.h"
-#include "streams/FileStream.h"
 #include "streams/FileSystem.h"
 
 void WriteStandardText(StandardStream stream, std::string_view text)
@@ -20,12 +21,47 @@ bool IsTerminal(StandardStream stream)
     return ::isatty(stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO) == 1;
 }
 
-std::unique_ptr<TStream> OpenStandardOutput()
+namespace {
+
+// The number at the end of "<folder>/N" when the path is exactly that.
+std::optional<int> NumberIn(const std::string& path, const std::string& folder)
 {
-    std::fflush(stdout);
-    const int fd = ::dup(STDOUT_FILENO);
-    if (fd < 0) throw FileCreateError("-", errno);
-    return std::make_unique<TFileStream>(fd);
+    if (path.size() <= folder.size() + 1 || path.compare(0, folder.size(), folder) != 0 || path[folder.size()] != '/')
+        return std::nullopt;
+    const char* first = path.data() + folder.size() + 1;
+    const char* last = path.data() + path.size();
+    int number = -1;
+    const auto [end, error] = std::from_chars(first, last, number);
+    if (error != std::errc() || end != last || number < 0) return std::nullopt;
+    return number;
 }
 
-bool StandardOutputIs(const std::filesystem::path& file) { return IsOpenFile(STDOUT_FILENO, file); }
+}  // namespace
+
+std::optional<int> DescriptorNamedBy(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) return std::nullopt;
+    const std::string name = absolute.lexically_normal().string();
+    if (name == "/dev/stdin") return 0;
+    if (name == "/dev/stdout") return 1;
+    if (name == "/dev/stderr") return 2;
+    const std::string ownFolder = "/proc/" + std::to_string(::getpid()) + "/fd";
+    for (const std::string& folder : {std::string("/dev/fd"), std::string("/proc/self/fd"),
+                                      std::string("/proc/thread-self/fd"), ownFolder})
+        if (const auto number = NumberIn(name, folder)) return number;
+    return std::nullopt;
+}
+
+bool DescriptorIs(int descriptor, const std::filesystem::path& file) { return IsOpenFile(descriptor, file); }
+
+bool DescriptorIs(int descriptor, const TFileStream& file) { return IsSameOpenFile(descriptor, file.Handle()); }
+
+std::unique_ptr<TFileStream> OpenDescriptor(int descriptor, const std::filesystem::path& shownAs)
+{
+    if (descriptor == STDOUT_FILENO) std::fflush(stdout);
+    const int fd = ::dup(descriptor);
+    if (fd < 0) throw FileCreateError(shownAs, errno);
+    return std::make_unique<TFileStream>(fd);
+}

@@ -35,19 +35,37 @@ bool IsTerminal(StandardStream stream)
     return GetConsoleMode(StandardHandle(stream), &mode) != 0;
 }
 
-std::unique_ptr<TStream> OpenStandardOutput()
+// Windows has no names of open handles; its devices (CON, NUL) are written in place.
+std::optional<int> DescriptorNamedBy(const std::filesystem::path&) { return std::nullopt; }
+
+namespace {
+
+// Only standard output is ever asked for on Windows.
+HANDLE DescriptorHandle(int descriptor)
+{
+    return descriptor == StandardOutputDescriptor ? StandardHandle(StandardStream::Output) : INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+bool DescriptorIs(int descriptor, const std::filesystem::path& file)
+{
+    return IsOpenFile(reinterpret_cast<std::intptr_t>(DescriptorHandle(descriptor)), file);
+}
+
+bool DescriptorIs(int descriptor, const TFileStream& file)
+{
+    return IsSameOpenFile(reinterpret_cast<std::intptr_t>(DescriptorHandle(descriptor)), file.Handle());
+}
+
+std::unique_ptr<TFileStream> OpenDescriptor(int descriptor, const std::filesystem::path& shownAs)
 {
     // The handle itself, written with WriteFile: bytes go out as they are (binary), which
     // the C runtime's text mode would not do.
-    const HANDLE output = StandardHandle(StandardStream::Output);
+    const HANDLE output = DescriptorHandle(descriptor);
     HANDLE own = nullptr;
     if (output == nullptr || output == INVALID_HANDLE_VALUE ||
         !DuplicateHandle(GetCurrentProcess(), output, GetCurrentProcess(), &own, 0, FALSE, DUPLICATE_SAME_ACCESS))
-        throw FileCreateError("-", static_cast<int>(GetLastError()));
+        throw FileCreateError(shownAs, static_cast<int>(GetLastError()));
     return std::make_unique<TFileStream>(reinterpret_cast<std::intptr_t>(own));
-}
-
-bool StandardOutputIs(const std::filesystem::path& file)
-{
-    return IsOpenFile(reinterpret_cast<std::intptr_t>(StandardHandle(StandardStream::Output)), file);
 }

@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -9,7 +10,21 @@ namespace {
 
 volatile std::sig_atomic_t received = 0;
 
-void NoteSignal(int signal) { received = signal; }
+// Once an interruption has arrived, an alarm goes off every second until the process ends: a
+// call that began to wait just after the interruption was noted (a write into a pipe whose
+// reader stalled) is interrupted all the same and sees the stop, never waiting on for good.
+constexpr unsigned rewakeSeconds = 1;
+
+void NoteSignal(int signal)
+{
+    received = signal;
+    ::alarm(rewakeSeconds);
+}
+
+void Rewake(int)
+{
+    if (received) ::alarm(rewakeSeconds);
+}
 
 constexpr int handled[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -21,7 +36,7 @@ void InstallInterruptionHandlers()
     action.sa_handler = NoteSignal;
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a call that waits (opening a FIFO nobody reads) returns, so the command
-    // ends instead of waiting on. Reads and writes that are interrupted simply go on.
+    // ends instead of waiting on. Reads and writes that are interrupted check for a stop first.
     action.sa_flags = 0;
     for (const int signal : handled) {
         // A signal the shell ignored (nohup, a background job) stays ignored.
@@ -29,6 +44,8 @@ void InstallInterruptionHandlers()
         if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
         sigaction(signal, &action, nullptr);
     }
+    action.sa_handler = Rewake;
+    sigaction(SIGALRM, &action, nullptr);
 }
 
 bool InterruptionReceived() { return received != 0; }

@@ -2,10 +2,19 @@
 
 #include <system_error>
 
+#include "ConsoleText.h"
 #include "extract/RootArchive.h"
+#include "streams/FileErrors.h"
 #include "streams/FileSystem.h"
 
 namespace {
+
+constexpr int mostLinks = 40;  // as the system's own limit on link chains
+#ifdef _WIN32
+constexpr int tooManyLinks = 1921;  // ERROR_CANT_RESOLVE_FILENAME
+#else
+constexpr int tooManyLinks = ELOOP;
+#endif
 
 bool EndsWithSeparator(const std::string& text)
 {
@@ -16,19 +25,26 @@ bool EndsWithSeparator(const std::string& text)
     return text.back() == '/';
 }
 
+struct TFollowed {
+    std::filesystem::path path;
+    int descriptor = -1;  // the open descriptor the chain names, if it names one
+};
+
 // The file that a chain of links ends in; a link to nothing gives the name the file will have.
-// A loop is left for the creation of the file to report.
-std::filesystem::path FollowLinks(std::filesystem::path path)
+// A chain that passes through the name of an open descriptor ends there: what the descriptor
+// is open on (a pipe, a file opened for appending) is no file to be replaced by name.
+TFollowed FollowLinks(const std::filesystem::path& output)
 {
-    constexpr int mostLinks = 40;  // as the system's own limit on link chains
-    for (int link = 0; link < mostLinks; ++link) {
+    std::filesystem::path path = output;
+    for (int link = 0; link <= mostLinks; ++link) {
+        if (const auto descriptor = DescriptorNamedBy(path)) return {path, *descriptor};
         std::error_code error;
-        if (!std::filesystem::is_symlink(path, error)) return path;
+        if (!std::filesystem::is_symlink(path, error)) return {path};
         const std::filesystem::path target = std::filesystem::read_symlink(path, error);
-        if (error) return path;
+        if (error) return {path};
         path = target.is_absolute() ? target : path.parent_path() / target;
     }
-    return path;
+    throw FileCreateError(output, tooManyLinks);
 }
 
 }  // namespace
@@ -38,7 +54,8 @@ TOutputTarget ResolveOutput(const std::string& output)
     if (output == "-") return {TOutputTarget::Kind::StandardOutput, {}};
     std::filesystem::path path(std::u8string(output.begin(), output.end()));
     if (EndsWithSeparator(output) || KindOf(path) == FileKind::Directory) path /= RootImageName;
-    path = FollowLinks(path);
-    if (KindOf(path) == FileKind::Special) return {TOutputTarget::Kind::InPlace, path};
-    return {TOutputTarget::Kind::Replaced, path};
+    const TFollowed followed = FollowLinks(path);
+    if (followed.descriptor >= 0) return {TOutputTarget::Kind::Descriptor, followed.path, followed.descriptor};
+    if (KindOf(followed.path) == FileKind::Special) return {TOutputTarget::Kind::InPlace, followed.path};
+    return {TOutputTarget::Kind::Replaced, followed.path};
 }

@@ -31,9 +31,11 @@ std::string Duration(double seconds)
     return text;
 }
 
+double Seconds(std::chrono::steady_clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
+
 }  // namespace
 
-std::string FormatProgress(const TUnpackProgress& progress, double secondsElapsed)
+std::string FormatProgress(const TUnpackProgress& progress, double secondsElapsed, double secondsThisPass)
 {
     const double size = static_cast<double>(progress.payloadSize);
     const double read = static_cast<double>(progress.payloadRead);
@@ -42,12 +44,12 @@ std::string FormatProgress(const TUnpackProgress& progress, double secondsElapse
     std::snprintf(head, sizeof head, "%3d%%", percent);
     std::string line = std::string(head) + "  " + Size(static_cast<double>(progress.imageWritten)) + " written";
     if (secondsElapsed > 0) line += "  " + Size(static_cast<double>(progress.imageWritten) / secondsElapsed) + "/s";
-    if (read > 0 && size > read) line += "  " + Duration(secondsElapsed * (size - read) / read) + " left";
+    if (read > 0 && size > read) line += "  " + Duration(secondsThisPass * (size - read) / read) + " left";
     return line;
 }
 
 TProgressLine::TProgressLine(std::function<void(std::string_view)> write)
-    : write_(std::move(write)), start_(Clock::now())
+    : write_(std::move(write)), start_(Clock::now()), passStart_(start_)
 {
 }
 
@@ -56,9 +58,11 @@ TProgressLine::~TProgressLine() { Erase(); }
 void TProgressLine::Update(const TUnpackProgress& progress)
 {
     const Clock::time_point now = Clock::now();
+    if (progress.payloadRead < lastRead_) passStart_ = now;  // read again from an earlier place
+    lastRead_ = progress.payloadRead;
     if (now - start_ < firstShowing || (shownWidth_ > 0 && now - shownAt_ < refreshEvery)) return;
     std::string line(1, '\r');  // back to the line's start, over what it showed before
-    line += FormatProgress(progress, std::chrono::duration<double>(now - start_).count());
+    line += FormatProgress(progress, Seconds(now - start_), Seconds(now - passStart_));
     const std::size_t width = line.size() - 1;
     if (width < shownWidth_) line.append(shownWidth_ - width, ' ');  // covers a longer line before
     write_(line);

@@ -10,8 +10,10 @@
 #include "extract/UnpackMonitor.h"
 
 // "  42%  1.5 GiB written  230.4 MiB/s  0:07 left": percent of the payload read, image bytes
-// written, image bytes per second and the time left at the pace so far.
-std::string FormatProgress(const TUnpackProgress& progress, double secondsElapsed);
+// written, image bytes per second since the start, and the time left at the pace of this pass
+// over the payload (secondsThisPass: since it was last read from an earlier place; a second
+// inflater that starts over after the first gave up reads it again, often far slower).
+std::string FormatProgress(const TUnpackProgress& progress, double secondsElapsed, double secondsThisPass);
 
 class TProgressLine {
 public:
@@ -30,6 +32,8 @@ public:
 private:
     std::function<void(std::string_view)> write_;
     Clock::time_point start_;
+    Clock::time_point passStart_;
+    std::int64_t lastRead_ = 0;
     Clock::time_point shownAt_;
     std::size_t shownWidth_ = 0;
 };

@@ -22,8 +22,9 @@ int Run(const std::vector<std::string>& arguments)
     InstallInterruptionHandlers();
     TProcessConsole console;
     const CommandResult result = RunCommandLine(arguments, console);
-    // Interrupted: the unpack has cleaned up; the interruption says how the process ends.
-    if (InterruptionReceived()) EndByInterruption();
+    // Interrupted: the unpack has cleaned up; the interruption says how the process ends. An
+    // unpack that had replaced its output when the interruption came has succeeded all the same.
+    if (result.exitCode != ExitSuccess && InterruptionReceived()) EndByInterruption();
     WriteStandardText(StandardStream::Output, result.out);
     WriteStandardText(StandardStream::Error, result.err);
     ReleaseInterruptionWait();

@@ -14,3 +14,9 @@ void RefuseArchiveAsImage(const std::filesystem::path& archive, const std::files
 {
     if (IsSameFile(archive, image)) throw EImageIsArchive(archive, image);
 }
+
+void RefuseArchiveAsImage(const TFileStream& archive, const std::filesystem::path& archivePath,
+                          const std::filesystem::path& image)
+{
+    if (IsOpenFile(archive.Handle(), image)) throw EImageIsArchive(archivePath, image);
+}

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/Exception.h"
+#include "streams/FileStream.h"
 
 // "Cannot create file "<image>". It is the archive "<archive>" itself"
 class EImageIsArchive : public EFCreateError {
@@ -15,3 +16,8 @@ public:
 
 // Raises EImageIsArchive when image names the same file as archive.
 void RefuseArchiveAsImage(const std::filesystem::path& archive, const std::filesystem::path& image);
+
+// The same for the archive once it is open: the file that was opened, whatever its path names
+// by now, is not the image either (no swap of files between the check and the open slips by).
+void RefuseArchiveAsImage(const TFileStream& archive, const std::filesystem::path& archivePath,
+                          const std::filesystem::path& image);

@@ -5,10 +5,7 @@ TProgressTracker::TProgressTracker(TUnpackMonitor& monitor, std::int64_t payload
     progress_.payloadSize = payloadSize;
 }
 
-void TProgressTracker::CheckStop()
-{
-    if (monitor_.StopRequested()) throw EUnpackCancelled();
-}
+void TProgressTracker::CheckStop() { ::CheckStop(&monitor_); }
 
 // The inflater gives back what it did not use by seeking backwards, so progress is the
 // furthest position reached, never a sum of reads.
@@ -17,6 +14,13 @@ void TProgressTracker::PayloadReachedTo(std::int64_t position)
     if (position <= progress_.payloadRead) return;
     progress_.payloadRead = position;
     monitor_.Progress(progress_);
+}
+
+// Told with the next read: a look at the payload's first bytes and a step back to its start is
+// no news to the monitor, a start over after megabytes is.
+void TProgressTracker::PayloadRestartedAt(std::int64_t position)
+{
+    if (position < progress_.payloadRead) progress_.payloadRead = position;
 }
 
 void TProgressTracker::ImageReachedTo(std::int64_t position)
@@ -53,6 +57,9 @@ std::size_t TMonitoredStream::Write(const void* buffer, std::size_t count)
 std::int64_t TMonitoredStream::Seek(std::int64_t offset, SeekOrigin origin)
 {
     position_ = inner_.Seek(offset, origin);
+    // Unused input is given back by a step back from the current place; a move to a place
+    // from the start is a start over.
+    if (side_ == Side::Payload && origin == SeekOrigin::Begin) tracker_.PayloadRestartedAt(position_);
     return position_;
 }
 

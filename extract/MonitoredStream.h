@@ -13,6 +13,9 @@ public:
 
     void CheckStop();
     void PayloadReachedTo(std::int64_t position);
+    // The payload is read again from an earlier place (a second inflater starts over after the
+    // first gave up): the progress goes back there, so that it shows the work still to do.
+    void PayloadRestartedAt(std::int64_t position);
     void ImageReachedTo(std::int64_t position);
 
 private:

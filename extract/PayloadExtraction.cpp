@@ -58,7 +58,8 @@ void WriteRootImage(TStream& payload, const std::filesystem::path& imagePath, TU
         throw;
     }
     DecodeMonitored(payload, image->Stream(), monitor);
-    image->Commit();
+    // The last moment a stop can keep the old image: once replaced, the unpack has succeeded.
+    image->Commit([monitor] { CheckStop(monitor); });
 }
 
 }  // namespace
@@ -79,6 +80,7 @@ void ExtractRootImage(const std::filesystem::path& archivePath, const std::files
 {
     RefuseArchiveAsImage(archivePath, imagePath);
     TFileStream archive(archivePath, FileMode::OpenReadShareRead);
+    RefuseArchiveAsImage(archive, archivePath, imagePath);
     ExtractRootImage(archive, RootArchiveHeaderSize, archive.Size() - RootArchiveHeaderSize, imagePath, monitor);
 }
 
@@ -92,6 +94,7 @@ void ExtractRootImage(const std::filesystem::path& archivePath, std::int64_t off
 {
     RefuseArchiveAsImage(archivePath, imagePath);
     TFileStream archive(archivePath, FileMode::OpenReadShareRead);
+    RefuseArchiveAsImage(archive, archivePath, imagePath);
     ExtractRootImage(archive, offset, count, imagePath, monitor);
 }
 

@@ -35,7 +35,8 @@ void DecodeRootImage(TStream& archive, TStream& image, TUnpackMonitor* monitor =
 // Raises the file-open error (archive), the read error, EZDecompressionError, the write
 // error, or the file-create error naming imagePath (which comes only after the payload
 // has been decoded, so a damaged archive is reported as damaged first).
-// A monitor, when given, hears the progress and may stop the extraction (EUnpackCancelled).
+// A monitor, when given, hears the progress and may stop the extraction (EUnpackCancelled)
+// until the moment the image replaces imagePath: once it has, the extraction has succeeded.
 // Raises EImageIsArchive, before anything is read, when imagePath names the archive itself.
 void ExtractRootImage(const std::filesystem::path& archivePath, std::int64_t offset, std::int64_t count,
                       const std::filesystem::path& imagePath, TUnpackMonitor* monitor = nullptr);

@@ -15,7 +15,8 @@ public:
 };
 
 struct TUnpackProgress {
-    std::int64_t payloadRead = 0;   // payload bytes read so far (the furthest point reached)
+    std::int64_t payloadRead = 0;   // payload bytes read so far (the furthest point reached since
+                                    // the payload was last read from an earlier place)
     std::int64_t payloadSize = 0;   // the payload's whole size
     std::int64_t imageWritten = 0;  // image bytes written so far
 };
@@ -30,3 +31,9 @@ public:
     // extraction with EUnpackCancelled. Must be safe to call while another thread asks.
     virtual bool StopRequested() = 0;
 };
+
+// Raises EUnpackCancelled when there is a monitor and it asks the extraction to stop.
+inline void CheckStop(TUnpackMonitor* monitor)
+{
+    if (monitor && monitor->StopRequested()) throw EUnpackCancelled();
+}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 #include "Stream.h"
 
@@ -28,13 +29,34 @@ public:
     std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
     std::int64_t Size() override;
 
+    // Has the system start storing these bytes now, without waiting for it (Linux); elsewhere
+    // nothing. A failure shows at Flush.
+    void StartWriteBack(std::int64_t offset, std::int64_t count);
+
+    // Makes every byte written so far durable: returns once the system reports it on stable
+    // storage (fsync, FlushFileBuffers). Raises the write error when it could not be stored.
+    // A file with nothing to flush (a pipe, a terminal, a device) is no error.
+    void Flush();
+
     // Closes the file now; raises the write error when the system reports that
     // data could not be stored. Further use of the stream is an error.
     void Close();
+
+    // Called when a read or write that waits (on a pipe, a FIFO, a device) is interrupted by a
+    // signal, before it is tried again: it may raise to end the wait (the caller was asked to
+    // stop). Without it an interrupted call is simply tried again. (Windows interrupts no
+    // waiting call: its console events arrive on a thread of their own.)
+    void OnInterrupted(std::function<void()> check) { onInterrupted_ = std::move(check); }
 
     // The open file (a descriptor, or a HANDLE on Windows), for calls the stream does not make.
     std::intptr_t Handle() const { return handle_; }
 
 private:
+    void Interrupted()
+    {
+        if (onInterrupted_) onInterrupted_();
+    }
+
     std::intptr_t handle_;
+    std::function<void()> onInterrupted_;
 };

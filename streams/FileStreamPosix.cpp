@@ -59,13 +59,30 @@ void TFileStream::Close()
     if (fd >= 0 && ::close(fd) != 0) throw EWriteError();
 }
 
+void TFileStream::StartWriteBack([[maybe_unused]] std::int64_t offset, [[maybe_unused]] std::int64_t count)
+{
+#ifdef __linux__
+    (void)::sync_file_range(static_cast<int>(handle_), offset, count, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
+void TFileStream::Flush()
+{
+    if (::fsync(static_cast<int>(handle_)) == 0) return;
+    // EINVAL and EROFS: a pipe, a terminal or a device, which holds nothing to store.
+    if (errno != EINVAL && errno != EROFS && errno != ENOTSUP) throw EWriteError();
+}
+
 std::size_t TFileStream::Read(void* buffer, std::size_t count)
 {
     auto* bytes = static_cast<char*>(buffer);
     std::size_t total = 0;
     while (total < count) {
         const ssize_t got = ::read(static_cast<int>(handle_), bytes + total, count - total);
-        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EINTR) {
+            Interrupted();
+            continue;
+        }
         if (got <= 0) break;
         total += static_cast<std::size_t>(got);
     }
@@ -78,9 +95,14 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count)
     std::size_t total = 0;
     while (total < count) {
         const ssize_t put = ::write(static_cast<int>(handle_), bytes + total, count - total);
-        if (put < 0 && errno == EINTR) continue;
+        if (put < 0 && errno == EINTR) {
+            Interrupted();
+            continue;
+        }
         if (put <= 0) break;
         total += static_cast<std::size_t>(put);
+        // A pipe takes part of a write only when a signal interrupts it: the rest may wait long.
+        if (total < count) Interrupted();
     }
     return total;
 }

@@ -4,6 +4,7 @@
 
 #include "FileErrors.h"
 #include "FileStream.h"
+#include "FileSystem.h"
 #include "base/Exception.h"
 
 namespace {
@@ -35,7 +36,7 @@ constexpr std::size_t largestPiece = 1u << 30;
 TFileStream::TFileStream(const std::filesystem::path& path, FileMode mode)
 {
     const OpenRule rule = RuleFor(mode);
-    const HANDLE handle = CreateFileW(path.c_str(), rule.access, rule.share, nullptr, rule.disposition,
+    const HANDLE handle = CreateFileW(LongPathForm(path).c_str(), rule.access, rule.share, nullptr, rule.disposition,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const int error = static_cast<int>(GetLastError());
@@ -55,6 +56,18 @@ void TFileStream::Close()
     const HANDLE handle = AsHandle(handle_);
     handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
     if (handle != INVALID_HANDLE_VALUE && !CloseHandle(handle)) throw EWriteError();
+}
+
+// Windows has no call that starts storing part of a file and returns: Flush stores it all.
+void TFileStream::StartWriteBack(std::int64_t, std::int64_t) {}
+
+void TFileStream::Flush()
+{
+    if (FlushFileBuffers(AsHandle(handle_))) return;
+    // A pipe or a console has nothing to store; NUL takes nothing at all.
+    const DWORD error = GetLastError();
+    if (error != ERROR_INVALID_HANDLE && error != ERROR_INVALID_FUNCTION && error != ERROR_INVALID_PARAMETER)
+        throw EWriteError();
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count)

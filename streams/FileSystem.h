@@ -4,6 +4,13 @@
 #include <cstdint>
 #include <filesystem>
 
+// The form of a path that the system takes at any length: on Windows a full path of 260
+// characters or more becomes its \\?\ form (\\?\UNC\ for a share), which has no such limit
+// even where the system has long paths turned off; shorter paths (and device names such as
+// NUL) stay as they are. Elsewhere the path itself. Every file call of this layer goes through
+// it; messages name the path as given.
+std::filesystem::path LongPathForm(const std::filesystem::path& path);
+
 // Puts the file `from` in the place of `to` in one atomic step, replacing an existing `to`.
 // Raises the file-create error naming `to` when `to` cannot be replaced (held open by
 // another program, read-only, or its folder not writable).
@@ -24,6 +31,14 @@ bool IsSameFile(const std::filesystem::path& first, const std::filesystem::path&
 // Whether an open file (a descriptor, or a HANDLE on Windows) is the file that path names,
 // by the same identity as IsSameFile. False when either cannot be examined.
 bool IsOpenFile(std::intptr_t handle, const std::filesystem::path& path) noexcept;
+
+// A file name as the file system compares names: on Windows in one case, by the system's own
+// case mapping (Ä and ä are the same name there); elsewhere unchanged.
+std::filesystem::path::string_type NameAsCompared(const std::filesystem::path::string_type& name);
+
+// Whether two open files (descriptors, or HANDLEs on Windows) are the same file, by the same
+// identity as IsSameFile. False when either cannot be examined.
+bool IsSameOpenFile(std::intptr_t first, std::intptr_t second) noexcept;
 
 // What a path names, links followed.
 enum class FileKind {

@@ -7,6 +7,8 @@
 #include "FileErrors.h"
 #include "FileSystem.h"
 
+std::filesystem::path LongPathForm(const std::filesystem::path& path) { return path; }
+
 void CheckReplaceable(const std::filesystem::path& to)
 {
     // rename() ignores the target's own permissions; a file that nobody may write stands for
@@ -39,6 +41,16 @@ bool IsOpenFile(std::intptr_t handle, const std::filesystem::path& path) noexcep
     struct stat named {};
     if (::fstat(static_cast<int>(handle), &open) != 0 || ::stat(path.c_str(), &named) != 0) return false;
     return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+std::filesystem::path::string_type NameAsCompared(const std::filesystem::path::string_type& name) { return name; }
+
+bool IsSameOpenFile(std::intptr_t first, std::intptr_t second) noexcept
+{
+    struct stat a {};
+    struct stat b {};
+    if (::fstat(static_cast<int>(first), &a) != 0 || ::fstat(static_cast<int>(second), &b) != 0) return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 FileKind KindOf(const std::filesystem::path& path)

@@ -3,12 +3,26 @@
 #include "FileErrors.h"
 #include "FileSystem.h"
 
+std::filesystem::path LongPathForm(const std::filesystem::path& path)
+{
+    const std::wstring& given = path.native();
+    if (given.starts_with(L"\\\\?\\") || given.starts_with(L"\\\\.\\")) return path;
+    const DWORD needed = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return path;
+    std::wstring full(needed, L'\0');
+    const DWORD length = GetFullPathNameW(given.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed || length < MAX_PATH) return path;
+    full.resize(length);
+    if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share\...
+    return L"\\\\?\\" + full;
+}
+
 void CheckReplaceable(const std::filesystem::path& to)
 {
     // Windows refuses to replace a read-only file; say so the same way everywhere
     // (some implementations of the call replace it all the same).
     // A folder is never replaced by a file either.
-    const DWORD attributes = GetFileAttributesW(to.c_str());
+    const DWORD attributes = GetFileAttributesW(LongPathForm(to).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         throw FileCreateError(to, ERROR_ACCESS_DENIED);
 }
@@ -16,11 +30,17 @@ void CheckReplaceable(const std::filesystem::path& to)
 void MoveFileOver(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     CheckReplaceable(to);
-    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
+    if (!MoveFileExW(LongPathForm(from).c_str(), LongPathForm(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw FileCreateError(to, static_cast<int>(GetLastError()));
 }
 
-void RemoveFileQuietly(const std::filesystem::path& path) noexcept { DeleteFileW(path.c_str()); }
+void RemoveFileQuietly(const std::filesystem::path& path) noexcept
+{
+    try {
+        DeleteFileW(LongPathForm(path).c_str());
+    } catch (...) {  // no memory for the path's long form: nothing more to be done
+    }
+}
 
 namespace {
 
@@ -34,8 +54,12 @@ bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFO
 // Opened for no access and shared with everyone, so that a file held open by anyone is seen.
 bool FileIdentity(const std::filesystem::path& path, BY_HANDLE_FILE_INFORMATION& info)
 {
-    const HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    try {
+        handle = CreateFileW(LongPathForm(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    } catch (...) {
+    }
     if (handle == INVALID_HANDLE_VALUE) return false;
     const bool known = GetFileInformationByHandle(handle, &info) != 0;
     CloseHandle(handle);
@@ -59,16 +83,37 @@ bool IsOpenFile(std::intptr_t handle, const std::filesystem::path& path) noexcep
            SameIdentity(open, named);
 }
 
+std::filesystem::path::string_type NameAsCompared(const std::filesystem::path::string_type& name)
+{
+    // The invariant upper case, as NTFS compares names; towupper in the C locale folds ASCII only.
+    if (name.empty()) return name;
+    std::wstring folded(name.size(), L'\0');
+    const int length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, name.c_str(), static_cast<int>(name.size()),
+                                     folded.data(), static_cast<int>(folded.size()), nullptr, nullptr, 0);
+    if (length <= 0) return name;
+    folded.resize(static_cast<std::size_t>(length));
+    return folded;
+}
+
+bool IsSameOpenFile(std::intptr_t first, std::intptr_t second) noexcept
+{
+    BY_HANDLE_FILE_INFORMATION a {};
+    BY_HANDLE_FILE_INFORMATION b {};
+    return GetFileInformationByHandle(reinterpret_cast<HANDLE>(first), &a) &&
+           GetFileInformationByHandle(reinterpret_cast<HANDLE>(second), &b) && SameIdentity(a, b);
+}
+
 FileKind KindOf(const std::filesystem::path& path)
 {
     // Devices (NUL, CON, COM1) have no attributes to read; opening tells them apart.
-    const HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    const std::filesystem::path longForm = LongPathForm(path);
+    const HANDLE handle = CreateFileW(longForm.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         // Held open without sharing: a file all the same (it exists).
         if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) {
-            const DWORD attributes = GetFileAttributesW(path.c_str());
+            const DWORD attributes = GetFileAttributesW(longForm.c_str());
             if (attributes == INVALID_FILE_ATTRIBUTES) return FileKind::Missing;
             return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Directory : FileKind::Regular;
         }

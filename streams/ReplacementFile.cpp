@@ -12,7 +12,8 @@ constexpr std::size_t writeBufferSize = 64 * 1024;
 
 TReplacementFile::TReplacementFile(std::filesystem::path target)
     : file_(std::make_unique<TTemporaryFile>(std::move(target))),
-      sparse_(std::make_unique<TSparseWriter>(file_->Stream())),
+      writeBehind_(std::make_unique<TWriteBehind>(file_->Stream())),
+      sparse_(std::make_unique<TSparseWriter>(*writeBehind_)),
       buffer_(std::make_unique<TWriteBuffer>(*sparse_, writeBufferSize))
 {
 }
@@ -21,12 +22,13 @@ TReplacementFile::~TReplacementFile()
 {
     buffer_.reset();  // what it still holds is dropped with the rest
     sparse_.reset();
+    writeBehind_.reset();
     file_.reset();
 }
 
-void TReplacementFile::Commit()
+void TReplacementFile::Commit(const std::function<void()>& beforeReplacing)
 {
     buffer_->Flush();
     sparse_->Finish();
-    file_->Commit();
+    file_->Commit(beforeReplacing);
 }

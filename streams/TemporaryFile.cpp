@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <cwctype>
 
+#include "FileSystem.h"
 #include "base/SystemText.h"
 
 namespace {
@@ -13,22 +13,14 @@ constexpr char namePrefix[] = ".kxu-";
 constexpr char nameSuffix[] = ".tmp";
 constexpr std::size_t hashDigits = 8;
 
-// Windows takes file names in any case as the same name; their temporary names agree too.
-std::filesystem::path::value_type FoldCase(std::filesystem::path::value_type c)
-{
-#ifdef _WIN32
-    return static_cast<wchar_t>(std::towupper(c));
-#else
-    return c;
-#endif
-}
-
-// FNV-1a over the name's code units: a short, stable digest of the target's name.
+// FNV-1a over the name's code units as the file system compares names: a short, stable
+// digest of the target's name. Where names in another case are the same name (Windows), their
+// temporary names agree too.
 std::uint32_t NameHash(const std::filesystem::path::string_type& name)
 {
     std::uint32_t hash = 2166136261u;
-    for (const auto c : name) {
-        hash ^= static_cast<std::uint32_t>(FoldCase(c));
+    for (const auto c : NameAsCompared(name)) {
+        hash ^= static_cast<std::uint32_t>(c);
         hash *= 16777619u;
     }
     return hash;
@@ -42,6 +34,11 @@ std::filesystem::path TemporaryPathFor(const std::filesystem::path& target)
     std::snprintf(name, sizeof name, "%s%08lx%s", namePrefix,
                   static_cast<unsigned long>(NameHash(target.filename().native())), nameSuffix);
     return target.parent_path() / name;
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& target)
+{
+    return target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
 }
 
 bool IsTemporaryName(const std::filesystem::path& name)

@@ -9,8 +9,16 @@
 //   creating a temporary file removes such leftovers in its folder.
 // - On Linux, where the file system offers it, the file has no name until it is complete
 //   (O_TMPFILE): a run killed while writing leaves nothing visible.
+// - A file system that gives no locks (NFS without its lock service) is no reason to refuse:
+//   the unpack goes on without the lock. On Linux a second unpack on the same machine is still
+//   refused at once (the claim on the target is a name of its own); one on another machine
+//   into the same folder is then not, and the first to finish replaces the target.
+// - The replacement is durable: the new content reaches stable storage before it takes the
+//   target's name, and the folder's entry after; the new file keeps the old one's permission
+//   bits (and owner and group where the process may set them).
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,10 +38,13 @@ public:
 
     TFileStream& Stream() { return *stream_; }
 
-    // Puts the complete file in the target's place in one step; it stays held until then.
-    // Raises the write error when the data could not be stored, the file-create error naming
-    // the target when the target cannot be replaced; either way the temporary file is removed.
-    void Commit();
+    // Puts the complete file in the target's place in one step, once its data is on stable
+    // storage; it stays held until then. beforeReplacing runs just before the step (also before
+    // each retry of it) and may raise to abandon the replacement: the target then stays as it
+    // was. Raises the write error when the data could not be stored, the file-create error
+    // naming the target when the target cannot be replaced; either way the temporary file is
+    // removed. Once the target is replaced, nothing raises.
+    void Commit(const std::function<void()>& beforeReplacing = {});
 
 private:
     struct THold;  // what keeps the file and its claim alive, per system
@@ -48,6 +59,8 @@ private:
 
 // The temporary name for a target, in the target's folder.
 std::filesystem::path TemporaryPathFor(const std::filesystem::path& target);
+// The folder a target lies in ("." for a bare name).
+std::filesystem::path FolderOf(const std::filesystem::path& target);
 // Whether a file name has the form of a temporary name.
 bool IsTemporaryName(const std::filesystem::path& name);
 // The file-create error that says another unpack is writing the target. Nothing is gained by

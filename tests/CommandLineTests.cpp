@@ -139,5 +139,7 @@ TEST(ProgressLine, PercentWrittenSpeedAndTimeLeft)
         {{200, 200, 3LL << 30}, "100%  3.0 GiB written  1.5 GiB/s"},
         {{1, 3600, 10}, "  0%  10 B written  5 B/s  1:59:58 left"},
     };
-    for (const auto& [progress, line] : cases) EXPECT_EQ(FormatProgress(progress, 2.0), line);
+    for (const auto& [progress, line] : cases) EXPECT_EQ(FormatProgress(progress, 2.0, 2.0), line);
+    // Read again from the start after 10 s: the time left follows this pass's pace.
+    EXPECT_EQ(FormatProgress({100, 400, 1 << 20}, 10.0, 1.0), " 25%  1.0 MiB written  102.4 KiB/s  0:03 left");
 }

@@ -8,9 +8,11 @@
 #include "base/Exception.h"
 #include "base/SystemText.h"
 #include "extract/ImageIdentity.h"
+#include "extract/MonitoredStream.h"
 #include "extract/PayloadExtraction.h"
 #include "extract/RootArchive.h"
 #include "inflate/ZLibErrors.h"
+#include "streams/FileStream.h"
 #include "streams/MemoryStream.h"
 #include "streams/ReplacementFile.h"
 #include "support/Gzip.h"
@@ -172,6 +174,16 @@ TEST(ExtractRootImage, TheArchiveItselfIsNeverTheImage)
     scene.ExpectPreviousImageKept();
 }
 
+TEST(ExtractRootImage, TheArchiveAsOpenedIsCheckedAsWell)
+{
+    // Names swapped between the check by path and the open: what was opened is checked too.
+    ExtractionScene scene(RootArchive(Gzip(BytesOf("new image"))));
+    const TFileStream openedArchive(scene.archive, FileMode::OpenReadShareRead);
+    const TFileStream openedImage(scene.image, FileMode::OpenReadShareRead);
+    EXPECT_NO_THROW(RefuseArchiveAsImage(openedArchive, scene.archive, scene.image));
+    EXPECT_THROW(RefuseArchiveAsImage(openedImage, scene.archive, scene.image), EImageIsArchive);
+}
+
 TEST(ExtractRootImage, AnImageThatCannotBeCreatedIsReportedAfterDecoding)
 {
     ScratchDir dir;
@@ -269,7 +281,7 @@ public:
     explicit RecordingMonitor(std::int64_t stopAfter = -1) : stopAfter_(stopAfter) {}
     void Progress(const TUnpackProgress& progress) override
     {
-        EXPECT_GE(progress.payloadRead, last.payloadRead);
+        if (progress.payloadRead < last.payloadRead) ++restarts;
         EXPECT_GE(progress.imageWritten, last.imageWritten);
         EXPECT_LE(progress.payloadRead, progress.payloadSize);
         last = progress;
@@ -279,6 +291,7 @@ public:
 
     TUnpackProgress last;
     int reports = 0;
+    int restarts = 0;  // times the payload was read again from an earlier place
 
 private:
     std::int64_t stopAfter_;
@@ -298,6 +311,7 @@ TEST(ExtractRootImage, AMonitorSeesTheWholePayloadReadAndTheWholeImageWritten)
         EXPECT_EQ(monitor.last.payloadSize, static_cast<std::int64_t>(payload.size()));
         EXPECT_EQ(monitor.last.imageWritten, static_cast<std::int64_t>(image.size()));
         EXPECT_GT(monitor.reports, 2);
+        EXPECT_EQ(monitor.restarts, 0);
     }
 }
 
@@ -312,6 +326,44 @@ TEST(ExtractRootImage, AStopRequestEndsTheExtractionAndKeepsThePreviousImage)
         EXPECT_LT(monitor.last.payloadRead, static_cast<std::int64_t>(payload.size()));
         scene.ExpectPreviousImageKept();
     }
+}
+
+TEST(ExtractRootImage, AStopAfterTheLastByteKeepsThePreviousImageUntilTheReplacement)
+{
+    // Every byte of the image is written when the stop comes: the old image stays all the same.
+    const Bytes image = NoiseBytes(200000, 6);
+    ExtractionScene scene(RootArchive(image));
+    struct : RecordingMonitor {
+        bool StopRequested() override { return last.imageWritten == 200000; }
+    } monitor;
+    EXPECT_THROW(ExtractRootImage(scene.archive, scene.image, &monitor), EUnpackCancelled);
+    EXPECT_EQ(monitor.last.imageWritten, 200000);
+    scene.ExpectPreviousImageKept();
+}
+
+TEST(ExtractRootImage, ProgressGoesBackWhenThePayloadIsReadAgainFromTheStart)
+{
+    // A second inflater that takes over from the start reads the payload again: the progress
+    // shows the work still to do. Unused input given back after a member, and a look at the
+    // payload's first bytes, are no start over.
+    TMemoryStream payload(NoiseBytes(100000, 4));
+    RecordingMonitor monitor;
+    TProgressTracker tracker(monitor, payload.Size());
+    TMonitoredStream monitored(payload, tracker, TMonitoredStream::Side::Payload);
+    std::vector<unsigned char> piece(30000);
+    monitored.SetPosition(1);
+    monitored.ReadBuffer(piece.data(), 2);
+    monitored.SetPosition(0);
+    monitored.ReadBuffer(piece.data(), piece.size());
+    monitored.ReadBuffer(piece.data(), piece.size());
+    monitored.Seek(-1000, SeekOrigin::Current);
+    monitored.ReadBuffer(piece.data(), 500);
+    EXPECT_EQ(monitor.last.payloadRead, 60000);
+    EXPECT_EQ(monitor.restarts, 0);
+    monitored.SetPosition(0);
+    monitored.ReadBuffer(piece.data(), piece.size());
+    EXPECT_EQ(monitor.restarts, 1);
+    EXPECT_EQ(monitor.last.payloadRead, 30000);
 }
 
 TEST(ExtractRootImage, AnImageThatAnotherUnpackIsWritingIsRefusedBeforeDecoding)

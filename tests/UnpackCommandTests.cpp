@@ -225,6 +225,22 @@ TEST(UnpackWorker, RunsTheJobOnItsOwnThreadAndReportsItsEnd)
     EXPECT_EQ(ReadFile(scene.image), data);
 }
 
+// The window closed while the job ran: a job that stopped or failed ends without a word; one
+// that had replaced the image before the stop reached it says so.
+TEST(UnpackCommand, AfterTheWindowWasClosedOnlyASuccessIsTold)
+{
+    const std::pair<std::exception_ptr, Events> cases[] = {
+        {nullptr, {successBox}},
+        {std::make_exception_ptr(EUnpackCancelled()), {}},
+        {std::make_exception_ptr(EWriteError()), {}},
+    };
+    for (const auto& [error, events] : cases) {
+        FakeView view("root.gz");
+        FinishClosedUnpack(view, error);
+        EXPECT_EQ(view.events, events);
+    }
+}
+
 // A stop in the middle of a large image, asked for explicitly or by destroying the worker:
 // the job ends with EUnpackCancelled, the earlier image is kept and no other file remains.
 TEST(UnpackWorker, StopInTheMiddleKeepsTheEarlierImageAndLeavesNoFile)

@@ -305,6 +305,7 @@ void TfrmMain::OnUnpackEnded()
     const TUnpackJob job = *std::exchange(job_, std::nullopt);
     ShowProgressBar(false);
     if (closeWhenEnded_) {
+        FinishClosedUnpack(*this, error);
         DestroyWindow(handle_);
         return;
     }

@@ -1,0 +1,103 @@
+// A stand-in for a few calls of the C library, preloaded (LD_PRELOAD) into the command line by
+// its program tests, to give it the file systems this machine does not have and to hold it at
+// the moments that matter. Each behaviour is asked for by an environment variable:
+//   KESTRIX_STANDIN_NO_LOCKS=1      flock fails with ENOLCK, as on NFS without its lock service
+//   KESTRIX_STANDIN_NO_TMPFILE=1    open with O_TMPFILE fails with EOPNOTSUPP, as on NFS
+//   KESTRIX_STANDIN_SLOW_FSYNC=MS   fsync and fdatasync wait MS milliseconds first
+//   KESTRIX_STANDIN_SLOW_RENAME=MS  rename waits MS milliseconds first
+//   KESTRIX_STANDIN_MARK=PATH       a file created when the first wait begins, for the test to
+//                                   know when to act
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <time.h>
+#include <unistd.h>
+
+static int Asked(const char* name)
+{
+    const char* value = getenv(name);
+    return value && *value && *value != '0';
+}
+
+// Waits the milliseconds the variable names, if any; a signal may cut the wait short.
+static void WaitFor(const char* name)
+{
+    const char* value = getenv(name);
+    if (!value || !*value) return;
+    const char* mark = getenv("KESTRIX_STANDIN_MARK");
+    if (mark && *mark) {
+        const int saved = errno;
+        FILE* file = fopen(mark, "w");
+        if (file) fclose(file);
+        errno = saved;
+    }
+    const long milliseconds = strtol(value, NULL, 10);
+    struct timespec wait = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    nanosleep(&wait, NULL);
+}
+
+int flock(int fd, int operation)
+{
+    if (Asked("KESTRIX_STANDIN_NO_LOCKS")) {
+        errno = ENOLCK;
+        return -1;
+    }
+    int (*real)(int, int) = (int (*)(int, int))dlsym(RTLD_NEXT, "flock");
+    return real(fd, operation);
+}
+
+static int OpenWith(const char* symbol, const char* path, int flags, va_list arguments)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | __O_TMPFILE)) mode = (mode_t)va_arg(arguments, int);
+    if ((flags & __O_TMPFILE) == __O_TMPFILE && Asked("KESTRIX_STANDIN_NO_TMPFILE")) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    int (*real)(const char*, int, ...) = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, symbol);
+    return real(path, flags, mode);
+}
+
+int open(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const int fd = OpenWith("open", path, flags, arguments);
+    va_end(arguments);
+    return fd;
+}
+
+int open64(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const int fd = OpenWith("open64", path, flags, arguments);
+    va_end(arguments);
+    return fd;
+}
+
+int fsync(int fd)
+{
+    WaitFor("KESTRIX_STANDIN_SLOW_FSYNC");
+    int (*real)(int) = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
+    return real(fd);
+}
+
+int fdatasync(int fd)
+{
+    WaitFor("KESTRIX_STANDIN_SLOW_FSYNC");
+    int (*real)(int) = (int (*)(int))dlsym(RTLD_NEXT, "fdatasync");
+    return real(fd);
+}
+
+int rename(const char* from, const char* to)
+{
+    WaitFor("KESTRIX_STANDIN_SLOW_RENAME");
+    int (*real)(const char*, const char*) = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
+    return real(from, to);
+}
