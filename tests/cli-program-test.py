@@ -1,0 +1,669 @@
+#!/usr/bin/env python3
+"""The command line as a program, run as a user runs it.
+
+Every case starts in a fresh folder with an archive a.gz and a previous image root.img;
+afterwards every file there is compared byte for byte with what it was (only the case's output
+may hold the new image) and the folder is checked for debris. Then: -o - into a checksum, -t on
+good, raw, damaged, cut-off and non-archive inputs, real interruptions of an unpack of a large
+image, two unpacks into one target, and the progress line through a pseudo-terminal and not
+through a pipe.
+
+usage: cli-program-test.py [RUNNER...] KESTRIX_UNPACK
+  A program whose name ends in .exe is a Windows build, run by RUNNER (scripts/wine-run).
+  KESTRIX_CLI_BIG_MB: the large image's size in MiB (default 2048).
+Prints "N passed, M failed"; the exit status is 0 only when nothing failed.
+Needs Python 3.11 or later (Debian 12's) and nothing beyond its standard library.
+"""
+
+import contextlib
+import fcntl
+import filecmp
+import gzip
+import hashlib
+import os
+import re
+import select
+import shutil
+import signal
+import stat
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+import zlib
+from collections import namedtuple
+from pathlib import Path
+
+MIB = 1 << 20
+
+if len(sys.argv) < 2:
+    sys.exit(__doc__)
+# The cases run in folders of their own: a program named relative to here is made absolute.
+PROGRAM = [os.path.abspath(arg) if os.path.exists(arg) else arg for arg in sys.argv[1:]]
+WINDOWS = PROGRAM[-1].endswith(".exe")
+BIG_MB = int(os.environ.get("KESTRIX_CLI_BIG_MB", "2048"))
+# The real path: /proc names the files a process has open by their real paths.
+WORK = Path(os.path.realpath(tempfile.mkdtemp(prefix="cli-program-test.")))
+INPUTS = WORK / "inputs"
+
+IMAGE = b"the new image\n"  # what every good archive holds
+PREVIOUS = b"previous image\n"  # the root.img each case starts with
+
+
+# --- results ---------------------------------------------------------------------------------
+passed = 0
+failed = 0
+
+
+def fail(message):
+    global failed
+    failed += 1
+    print(f"FAIL: {message}", flush=True)
+
+
+def expect(condition, failure):
+    """One check: FAILURE is what is printed when CONDITION does not hold."""
+    global passed
+    if condition:
+        passed += 1
+    else:
+        fail(failure)
+
+
+def verdict(name, problems):
+    """One check of several conditions: it passes when no problem was found, else fails once,
+    naming every problem."""
+    expect(not problems, f"{name}: " + "; ".join(problems))
+
+
+# --- files -----------------------------------------------------------------------------------
+def short_sum(data):
+    return hashlib.sha256(data).hexdigest()[:16]
+
+
+def file_sum(path):
+    with open(path, "rb") as file:
+        return hashlib.file_digest(file, "sha256").hexdigest()[:16]
+
+
+IMAGE_SUM = short_sum(IMAGE)
+
+
+def listing(folder):
+    return sorted(os.listdir(folder))
+
+
+def same_bytes(a, b):
+    return filecmp.cmp(a, b, shallow=False)
+
+
+def text(data):
+    """What a program wrote, as text for messages and patterns."""
+    return data.decode(errors="replace")
+
+
+def snapshot(folder):
+    """Every entry below FOLDER by its path there: a link by its text (never followed), a FIFO
+    by its kind, a folder as such, any other file by a short checksum of its bytes. What "byte
+    for byte as before" and "nothing added" are checked against."""
+    entries = {}
+
+    def visit(path):
+        for entry in os.scandir(path):
+            name = os.path.relpath(entry.path, folder)
+            mode = entry.stat(follow_symlinks=False).st_mode
+            if stat.S_ISLNK(mode):
+                entries[name] = "-> " + os.readlink(entry.path)
+            elif stat.S_ISFIFO(mode):
+                entries[name] = "fifo"
+            elif stat.S_ISDIR(mode):
+                entries[name] = "folder"
+                visit(entry.path)
+            else:
+                entries[name] = file_sum(entry.path)
+
+    visit(folder)
+    return entries
+
+
+def show(entries):
+    return "\n".join(f"  {name} {what}" for name, what in sorted(entries.items()))
+
+
+# --- inputs ----------------------------------------------------------------------------------
+def wrap(payload):
+    """A root archive around the payload: the signature, then the rest of the 512-byte header."""
+    return b"jhls" + bytes(508) + payload
+
+
+def write_big_archive(path, mib_count):
+    """The large image: one repeated byte, of which a full flush makes every MiB compress to the
+    same bytes, so the archive is written in a moment however large the image (2 GiB: seconds
+    to unpack). Not zeros: those are left out of the image file as holes, in no time."""
+    piece = b"K" * MIB
+    deflate = zlib.compressobj(9, zlib.DEFLATED, 31)
+    first = deflate.compress(piece) + deflate.flush(zlib.Z_FULL_FLUSH)  # with the gzip header
+    repeated = deflate.compress(piece) + deflate.flush(zlib.Z_FULL_FLUSH)
+    crc = 0
+    for _ in range(mib_count):
+        crc = zlib.crc32(piece, crc)
+    with open(path, "wb") as out:
+        out.write(wrap(first))
+        for _ in range(mib_count - 1):
+            out.write(repeated)
+        out.write(b"\x03\x00")  # an empty final block
+        out.write(struct.pack("<II", crc, (mib_count * MIB) & 0xFFFFFFFF))
+
+
+def holds_big_image(path):
+    """Whether PATH holds the large image: BIG_MB MiB of 'K'."""
+    if path.stat().st_size != BIG_MB * MIB:
+        return False
+    piece = b"K" * MIB
+    with open(path, "rb") as image:
+        while chunk := image.read(MIB):
+            if chunk != piece[: len(chunk)]:
+                return False
+    return True
+
+
+def make_inputs():
+    INPUTS.mkdir()
+    noise = os.urandom(300000)
+    noise_gz = wrap(gzip.compress(noise, compresslevel=6, mtime=0))
+    damaged = bytearray(noise_gz)
+    damaged[150000:150004] = b"\xff" * 4
+    inputs = {
+        "image": IMAGE,
+        "good.gz": wrap(gzip.compress(IMAGE, compresslevel=6, mtime=0)),
+        "previous": PREVIOUS,
+        "plain.gz": b"not an archive at all\n",
+        "noise": noise,
+        "noise.gz": noise_gz,
+        "damaged.gz": bytes(damaged),
+        "cut.gz": noise_gz[:100000],
+        "raw.gz": wrap(IMAGE),  # a payload without the gzip marker is the image itself
+    }
+    for name, data in inputs.items():
+        (INPUTS / name).write_bytes(data)
+    write_big_archive(INPUTS / "big.gz", BIG_MB)
+
+
+# --- running the program ---------------------------------------------------------------------
+Result = namedtuple("Result", "status out err")
+children = []  # every program started in the background: killed at exit if still running
+
+
+def shell_status(returncode):
+    """An exit status as a shell reports it: 128 + the signal's number for a process that a
+    signal ended (a Windows build under Wine exits with that number itself)."""
+    return 128 - returncode if returncode < 0 else returncode
+
+
+def run(args, folder, stdout=None, stderr=None):
+    """The program with ARGS in FOLDER, to its end. Standard output and error as subprocess
+    takes them (inherited by default); out and err hold what went into a pipe."""
+    done = subprocess.run(PROGRAM + args, cwd=folder, stdout=stdout, stderr=stderr)
+    return Result(shell_status(done.returncode), done.stdout, done.stderr)
+
+
+def run_into_files(args, folder):
+    """The program with ARGS in FOLDER, to its end, its standard output and error into files
+    as a user's redirections put them (not pipes)."""
+    with open(WORK / "out", "w+b") as out, open(WORK / "err", "w+b") as err:
+        status = run(args, folder, stdout=out, stderr=err).status
+        out.seek(0)
+        err.seek(0)
+        return Result(status, out.read(), err.read())
+
+
+def default_signals():
+    """In the child before the program starts: the signals under test at their default action,
+    as for a program started from a shell's foreground. An ignored signal stays ignored across
+    exec (SIGINT in a script's background job, SIGHUP under nohup), and the program leaves
+    ignored signals alone."""
+    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, signal.SIG_DFL)
+
+
+def start(args, folder, stderr, **options):
+    """The program with ARGS started in FOLDER in the background, standard error into the file
+    STDERR (a path) or subprocess.DEVNULL. Standard input is /dev/null, as a shell gives a
+    background job."""
+    with contextlib.ExitStack() as stack:
+        if isinstance(stderr, Path):
+            stderr = stack.enter_context(open(stderr, "wb"))
+        process = subprocess.Popen(PROGRAM + args, cwd=folder, stdin=subprocess.DEVNULL,
+                                   stderr=stderr, **options)
+    children.append(process)
+    return process
+
+
+def open_files(pid):
+    """What the descriptors of the process name (nothing once it is gone)."""
+    names = []
+    with contextlib.suppress(OSError):
+        for fd in os.listdir(f"/proc/{pid}/fd"):
+            with contextlib.suppress(OSError):
+                names.append(os.readlink(f"/proc/{pid}/fd/{fd}"))
+    return names
+
+
+def wait_until_writing(process, folder, seconds=60):
+    """Waits until the unpack in PROCESS writes its image into FOLDER: its temporary file is
+    open. On Linux it has no name (O_TMPFILE) and shows among the process's open files as
+    "FOLDER/#..."; elsewhere (under Wine) it is a .kxu-* file in FOLDER. False if the unpack
+    ends first or takes a minute without getting there."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if any(name.startswith(".kxu-") for name in os.listdir(folder)):
+            return True
+        if any(f"{folder}/#" in name for name in open_files(process.pid)):
+            return True
+        if process.poll() is not None:
+            return False
+        time.sleep(0.1)
+    return False
+
+
+def run_on_terminal(args, folder):
+    """The program with ARGS in FOLDER, as run from a terminal: a pseudo-terminal is its
+    standard input and error and its controlling terminal (as `script` would give it), while its
+    standard output goes through a pipe to a reader that takes the image slowly (64 MiB a tenth
+    of a second), so that a large unpack lasts for seconds. Returns the exit status and all the
+    program showed on the terminal."""
+    terminal, program_side = os.openpty()
+
+    def take_terminal():  # in the child, a session leader by then (start_new_session)
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+    try:
+        process = subprocess.Popen(PROGRAM + args, cwd=folder, stdin=program_side,
+                                   stdout=subprocess.PIPE, stderr=program_side,
+                                   start_new_session=True, preexec_fn=take_terminal)
+    finally:
+        os.close(program_side)  # else the terminal never reports that the program closed it
+    children.append(process)
+    shown = bytearray()
+    finished = threading.Event()
+    reader = threading.Thread(target=read_terminal, args=(terminal, shown, finished), daemon=True)
+    reader.start()
+    try:
+        while process.stdout.read(64 * MIB):
+            time.sleep(0.1)
+        status = process.wait()
+    finally:
+        finished.set()
+        reader.join()
+        process.stdout.close()
+        os.close(terminal)
+    return shell_status(status), bytes(shown)
+
+
+def read_terminal(terminal, shown, finished):
+    """Collects what reaches the terminal into SHOWN until every holder has closed it, or, once
+    FINISHED is set, it stays quiet for half a second: Wine's own processes (its console, its
+    server) may keep the terminal open after the program ended."""
+    while True:
+        ready, _, _ = select.select([terminal], [], [], 0.5)
+        if not ready:
+            if finished.is_set():
+                return
+            continue
+        try:
+            data = os.read(terminal, 65536)
+        except OSError:  # EIO: nothing holds the program's side any more
+            return
+        if not data:
+            return
+        shown += data
+
+
+def pe_machine(path):
+    """The machine a Windows program is built for, from its PE header (0x14c: 32-bit x86)."""
+    with open(path, "rb") as program:
+        program.seek(0x3C)
+        (header,) = struct.unpack("<I", program.read(4))
+        program.seek(header + 4)  # past the "PE\0\0" signature
+        (machine,) = struct.unpack("<H", program.read(2))
+    return machine
+
+
+# --- the table's cases -----------------------------------------------------------------------
+# Setup steps: each makes a callable that runs inside the case's folder, in the order given.
+# Any function without arguments will do as a step of its own.
+def mkdir(path):
+    return lambda: os.makedirs(path)
+
+
+def copy(source, target):
+    return lambda: shutil.copy(source, target)
+
+
+def copy_input(name, target="."):
+    return copy(INPUTS / name, target)
+
+
+def hard_link(existing, name):
+    return lambda: os.link(existing, name)
+
+
+def symlink(target, name):
+    return lambda: os.symlink(target, name)
+
+
+def read_only(path):
+    return lambda: os.chmod(path, os.stat(path).st_mode & ~0o222)
+
+
+def fifo_with_reader(received):
+    """A FIFO f with a reader in the background, which appends what came through to RECEIVED:
+    kept out of the folder under test, whose files must stay as they were."""
+    def step():
+        path = os.path.abspath("f")
+        os.mkfifo(path)
+        threading.Thread(target=lambda: received.append(Path(path).read_bytes()),
+                         daemon=True).start()
+    return step
+
+
+case_count = 0
+
+
+def run_case(name, args, *, setup=(), code=0, stderr=None, output=None):
+    """One case of the table. A fresh folder holding a.gz (the good archive) and root.img (the
+    previous image), prepared by the SETUP steps, then the program with ARGS there.
+    CODE: the exit status expected. STDERR: a pattern standard error must match (re.search),
+    None for nothing at all. OUTPUT: the file that must then hold the new image, None for none.
+    Every other file must be as it was, nothing may be added, nothing goes to standard output."""
+    global case_count
+    case_count += 1
+    folder = WORK / f"case{case_count}"
+    folder.mkdir()
+    (folder / "a.gz").write_bytes((INPUTS / "good.gz").read_bytes())
+    (folder / "root.img").write_bytes(PREVIOUS)
+    try:
+        with contextlib.chdir(folder):
+            for step in setup:
+                step()
+    except Exception as error:
+        fail(f"{name}: setup: {error}")
+        return
+    before = snapshot(folder)
+    result = run_into_files(args, folder)
+    after = snapshot(folder)
+    expected = dict(before)
+    if output:
+        expected[output] = IMAGE_SUM
+
+    problems = []
+    if result.status != code:
+        problems.append(f"exit {result.status}, not {code}")
+    if stderr is None:
+        if result.err:
+            problems.append(f"standard error: {text(result.err)}")
+    else:
+        if not re.search(stderr, text(result.err)):
+            problems.append(f"standard error: {text(result.err)}")
+        if not result.err.startswith(b"kestrix-unpack: "):
+            problems.append("message without the program's name")
+    if result.out:
+        problems.append(f"standard output: {result.out[:200]!r}")
+    if after != expected:
+        problems.append(f"folder afterwards:\n{show(after)}\nexpected:\n{show(expected)}")
+    verdict(name, problems)
+
+
+# --- the large image -------------------------------------------------------------------------
+def big_folder(name):
+    """A fresh folder with the large archive (a hard link of it) and a previous image."""
+    folder = WORK / name
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir()
+    os.link(INPUTS / "big.gz", folder / "big.gz")
+    (folder / "root.img").write_bytes(PREVIOUS)
+    return folder
+
+
+def previous_alone(folder):
+    """What is wrong, if anything, when FOLDER must hold nothing but the large archive and the
+    previous image, unchanged."""
+    problems = []
+    if listing(folder) != ["big.gz", "root.img"]:
+        problems.append(f"the folder holds {listing(folder)}")
+    if not same_bytes(folder / "root.img", INPUTS / "previous"):
+        problems.append("the previous image changed")
+    return problems
+
+
+# --- the test --------------------------------------------------------------------------------
+def main():
+    make_inputs()
+
+    # --- the archive is never the output ---------------------------------------------------
+    itself = r'Cannot create file ".*a\.gz"\. It is the archive ".*a\.gz" itself'
+    run_case("output is the archive", ["-o", "a.gz", "a.gz"], code=1, stderr=itself)
+    run_case("output is the archive through ..", ["-o", "sub/../a.gz", "a.gz"],
+             setup=[mkdir("sub")], code=1, stderr=itself)
+    run_case("output is a hard link of the archive", ["-o", "hard.gz", "a.gz"],
+             setup=[hard_link("a.gz", "hard.gz")], code=1, stderr="It is the archive")
+    run_case("output is a symbolic link to the archive", ["-o", "link.gz", "a.gz"],
+             setup=[symlink("a.gz", "link.gz")], code=1, stderr="It is the archive")
+    run_case("the archive is root.img, the default output", ["root.img"],
+             setup=[copy("a.gz", "root.img")], code=1, stderr="It is the archive")
+    if WINDOWS:
+        run_case("output is the archive in another case", ["-o", "A.GZ", "a.gz"],
+                 code=1, stderr="It is the archive")
+
+    # --- the destination, checked before anything is decoded (a damaged archive would say so)
+    run_case("output is a folder: root.img inside", ["-o", "d", "a.gz"],
+             setup=[mkdir("d"), copy("root.img", "d/")], output="d/root.img")
+    run_case("output ends in a separator: root.img inside", ["-o", "d/", "a.gz"],
+             setup=[mkdir("d")], output="d/root.img")
+    run_case("output's folder does not exist", ["-o", "no/such/x.img", "damaged.gz"],
+             setup=[copy_input("damaged.gz")], code=1, stderr=r'Cannot create file ".*x\.img"\. ')
+    run_case("output ends in a separator of no folder", ["-o", "no/", "damaged.gz"],
+             setup=[copy_input("damaged.gz")], code=1,
+             stderr=r'Cannot create file ".*root\.img"\. ')
+    run_case("output is read-only", ["-o", "ro.img", "damaged.gz"],
+             setup=[copy("root.img", "ro.img"), read_only("ro.img"), copy_input("damaged.gz")],
+             code=1, stderr=r'Cannot create file ".*ro\.img"\. ')
+    run_case("output is a folder holding a folder root.img", ["-o", "d", "damaged.gz"],
+             setup=[mkdir("d/root.img"), copy_input("damaged.gz")], code=1,
+             stderr=r'Cannot create file ".*root\.img"\. ')
+    long_name = "n" * 246 + ".img"  # 250 characters: the longest names take 255
+    run_case("a long output name", ["-o", long_name, "a.gz"], output=long_name)
+    run_case("the default output replaces root.img", ["a.gz"], output="root.img")
+    run_case("a damaged archive keeps the previous image", ["b.gz"],
+             setup=[copy_input("damaged.gz", "b.gz")], code=1,
+             stderr="Data error|incorrect|invalid")
+    run_case("a file without the signature is refused", ["b.gz"],
+             setup=[copy_input("plain.gz", "b.gz")], code=1,
+             stderr="文件格式不对: 请选择正确的root.gz文件系统")
+
+    # --- special outputs: written in place, never replaced -----------------------------------
+    if WINDOWS:
+        run_case("NUL is written in place", ["-o", "NUL", "a.gz"])
+    else:
+        run_case("/dev/null is written in place", ["-o", "/dev/null", "a.gz"])
+        expect(stat.S_ISCHR(os.stat("/dev/null").st_mode), "/dev/null is no longer a device")
+        run_case("a symbolic link: the file it points to is replaced", ["-o", "link.img", "a.gz"],
+                 setup=[mkdir("d"), copy("root.img", "d/target.img"),
+                        symlink("d/target.img", "link.img")],
+                 output="d/target.img")
+        run_case("a dangling symbolic link: the file it names is created",
+                 ["-o", "link.img", "a.gz"], setup=[symlink("new.img", "link.img")],
+                 output="new.img")
+        received = []
+        run_case("a FIFO is written in place", ["-o", "f", "a.gz"],
+                 setup=[fifo_with_reader(received)])
+        deadline = time.monotonic() + 5
+        while not received and time.monotonic() < deadline:
+            time.sleep(0.1)
+        expect(received and short_sum(received[0]) == IMAGE_SUM, "what came through the FIFO")
+
+    # --- standard output ---------------------------------------------------------------------
+    folder = WORK / "stdout"
+    folder.mkdir()
+    shutil.copy(INPUTS / "noise.gz", folder / "a.gz")
+    before = snapshot(folder)
+    piped = short_sum(run(["-o", "-", "a.gz"], folder, stdout=subprocess.PIPE).out)
+    expect(piped == file_sum(INPUTS / "noise"), f"-o - into a checksum: {piped}")
+    expect(snapshot(folder) == before, f"-o - left files:\n{show(snapshot(folder))}")
+
+    # Standard output appended to the archive itself: refused, the archive as it was. (Wine
+    # gives no file identity for a standard handle it inherited from Linux, so only natively.)
+    if not WINDOWS:
+        with open(folder / "a.gz", "ab") as archive, open(WORK / "err", "w+b") as err:
+            status = run(["-o", "-", "a.gz"], folder, stdout=archive, stderr=err).status
+            err.seek(0)
+            message = text(err.read())
+        expect(status == 1
+               and re.search(r'Standard output goes into the archive ".*a\.gz" itself', message)
+               and same_bytes(folder / "a.gz", INPUTS / "noise.gz"),
+               f"-o - >> the archive: exit {status}, {message}")
+
+    # --- the test mode: the same verdict and message as an unpack, nothing written -----------
+    for kind in ("good", "raw", "noise", "damaged", "cut", "plain"):
+        folder = WORK / f"test-{kind}"
+        folder.mkdir()
+        shutil.copy(INPUTS / f"{kind}.gz", folder / "a.gz")
+        test = run_into_files(["-t", "a.gz"], folder)
+        left = listing(folder)
+        unpack = run_into_files(["a.gz"], folder)
+        expected = 0 if kind in ("good", "raw", "noise") else 1
+        problems = []
+        if test.status != expected or unpack.status != expected:
+            problems.append(f"exits {test.status}, the unpack {unpack.status}")
+        if test.err != unpack.err:
+            problems.append(f"says {text(test.err)}, the unpack {text(unpack.err)}")
+        if left != ["a.gz"] or test.out:
+            problems.append(f"wrote something: {left} {test.out[:200]!r}")
+        verdict(f"-t {kind}", problems)
+
+    # --- a large image: interruptions, two unpacks at once, progress -------------------------
+    # Real signals. Wine turns SIGINT into the console's Ctrl+C event, so the Windows build is
+    # interrupted alike. The 32-bit Windows build runs under qemu's user-mode emulation here,
+    # and the emulated Wine does not turn SIGINT into the console's Ctrl+C event: the 64-bit
+    # build covers that case.
+    signals = [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]
+    if WINDOWS:
+        signals = [] if pe_machine(PROGRAM[-1]) == 0x14C else [signal.SIGINT]
+    for number in signals:
+        name = number.name
+        folder = big_folder(f"sig-{name[3:]}")
+        unpack = start(["big.gz"], folder, stderr=WORK / "err", preexec_fn=default_signals)
+        if not wait_until_writing(unpack, folder):
+            fail(f"{name}: the unpack never started writing")
+            continue
+        unpack.send_signal(number)
+        status = shell_status(unpack.wait())
+        message = text((WORK / "err").read_bytes())
+        problems = []
+        if status != 128 + number:
+            problems.append(f"exit {status}, not {128 + number}")
+        if message:
+            problems.append(f"standard error {message}")
+        problems += previous_alone(folder)
+        verdict(name, problems)
+        shutil.rmtree(folder)
+
+    # Killed outright: at most one temporary file (none on Linux), removed by the next run.
+    folder = big_folder("killed")
+    unpack = start(["big.gz"], folder, stderr=subprocess.DEVNULL)
+    if wait_until_writing(unpack, folder):
+        unpack.kill()
+        unpack.wait()
+        if WINDOWS:
+            time.sleep(1)  # the Wine server lets go of the dead process's files
+        leftovers = [name for name in listing(folder) if name.startswith(".kxu-")]
+        if WINDOWS:
+            expect(len(leftovers) <= 1, f"killed: {len(leftovers)} temporary files")
+        else:
+            expect(not leftovers, "killed: a temporary file is visible on Linux")
+        expect(same_bytes(folder / "root.img", INPUTS / "previous"),
+               "killed: the previous image changed")
+        shutil.copy(INPUTS / "good.gz", folder / "a.gz")
+        status = run(["-o", "other.img", "a.gz"], folder).status
+        expect(status == 0 and listing(folder) == ["a.gz", "big.gz", "other.img", "root.img"],
+               f"killed: the next run exits {status}, leaves {listing(folder)}")
+    else:
+        fail("killed: the unpack never started writing")
+
+    # Two unpacks into one target: the second fails at once, the first goes on undisturbed.
+    folder = big_folder("twice")
+    shutil.copy(INPUTS / "good.gz", folder / "a.gz")
+    first = start(["big.gz"], folder, stderr=WORK / "first-err")
+    if wait_until_writing(first, folder):
+        second = run_into_files(["a.gz"], folder)
+        expect(second.status == 1 and "Another unpack is writing this file" in text(second.err),
+               f"second unpack: exit {second.status}, {text(second.err)}")
+        status = shell_status(first.wait())
+        message = text((WORK / "first-err").read_bytes())
+        problems = []
+        if status != 0 or message:
+            problems.append(f"exit {status}, {message}")
+        if not holds_big_image(folder / "root.img"):
+            problems.append("the image is not the large one")
+        verdict("first unpack", problems)
+        expect(listing(folder) == ["a.gz", "big.gz", "root.img"],
+               f"two unpacks left {listing(folder)}")
+        shutil.rmtree(folder)
+    else:
+        fail("twice: the first unpack never started writing")
+
+    # The progress line: on a terminal, rewritten in place and erased at the end; not with -q,
+    # and never through a pipe.
+    for quiet in ([], ["-q"]):
+        folder = big_folder("progress" + "".join(quiet))
+        status, shown = run_on_terminal(quiet + ["-o", "-", "big.gz"], folder)
+        if status != 0:
+            fail(f"the unpack on a terminal {quiet}: exit {status}")
+        # Wine's console draws what it is given with its own control sequences: those aside.
+        shown = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown)
+        if not quiet:
+            expect(re.search(rb"\r *[0-9]+%  .* written  .*/s", shown),
+                   f"no progress line: {shown[:300]!r}")
+            expect(shown.endswith(b"\r"), f"the progress line was not erased: {shown[-100:]!r}")
+        else:
+            expect(not shown.replace(b"\r", b"").replace(b"\n", b""),
+                   f"-q showed: {shown[:200]!r}")
+        shutil.rmtree(folder)
+    folder = big_folder("piped")
+    shown = run(["big.gz"], folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT).out
+    expect(not shown, f"progress through a pipe: {shown[:300]!r}")
+
+
+def clean_up():
+    """Kills what still runs and removes the work folder."""
+    for child in children:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+    # A case may take the write permission from a folder: give it back so that all can go.
+    for folder, subfolders, _ in os.walk(WORK):
+        for name in subfolders:
+            path = os.path.join(folder, name)
+            if not os.path.islink(path):
+                with contextlib.suppress(OSError):
+                    os.chmod(path, stat.S_IRWXU)
+    shutil.rmtree(WORK, ignore_errors=True)
+
+
+def stop(number, _frame):
+    """ctest's SIGTERM (a timeout) or a Ctrl+C: unwind, so that clean_up still runs."""
+    raise SystemExit(128 + number)
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+    try:
+        main()
+    finally:
+        clean_up()
+    print(f"{passed} passed, {failed} failed")
+    sys.exit(1 if failed else 0)
