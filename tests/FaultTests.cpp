@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #endif
 
 namespace fs = std::filesystem;
@@ -223,9 +224,13 @@ public:
         if (!ReadFile(fromChild, ready, sizeof ready, &got, nullptr) || got != sizeof ready)
             throw std::runtime_error("hold_file.exe could not open the file");
     }
-    ~THeldFile()
+    ~THeldFile() { Release(); }
+
+    // Lets go of the file: the helper's input ends, it closes the file and exits.
+    void Release()
     {
-        toChild_.reset();  // the helper's input ends: it closes the file and exits
+        if (!toChild_) return;
+        toChild_.reset();
         WaitForSingleObject(process_.get(), 30000);
     }
 
@@ -260,5 +265,27 @@ TEST(Faults, AnImageHeldOpenByAnotherProcessIsTheFileCreateError)
     EXPECT_TRUE(StartsWith(message, prefix)) << message;
     EXPECT_GT(message.size(), prefix.size()) << "the system's reason is missing";
     ExpectPreviousImageAlone(imageFolder);
+}
+
+// A virus scanner or the disk-image tool holds root.img for a moment: the replacement waits
+// for it (a little while) instead of failing after the whole decode.
+TEST(Faults, AnImageHeldForAMomentIsReplacedOnceItIsFree)
+{
+    ScratchDir dir;
+    const fs::path imageFolder = dir / "out";
+    fs::create_directory(imageFolder);
+    WriteFile(imageFolder / "root.img", previousImage);
+    const Bytes image = NoiseBytes(100000, 25);
+    WriteFile(dir / "root.gz", RootArchive(Gzip(image)));
+
+    THeldFile held(imageFolder / "root.img");
+    std::thread release([&held] {
+        Sleep(500);
+        held.Release();
+    });
+    EXPECT_EQ(ErrorOf([&] { ExtractRootImage(dir / "root.gz", imageFolder / "root.img"); }), "");
+    release.join();
+    EXPECT_EQ(ReadFile(imageFolder / "root.img"), image);
+    EXPECT_EQ(FileNamesIn(imageFolder), std::vector<std::string>{"root.img"});
 }
 #endif

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "base/Exception.h"
 #include "base/SystemText.h"
 #include "streams/FileStream.h"
@@ -175,9 +180,51 @@ TEST(ReplacementFile, TheTemporaryNameIsShortAndTheSameForOneTarget)
     EXPECT_EQ(TemporaryPathFor(folder / "root.img"), TemporaryPathFor(folder / "root.img"));
     EXPECT_NE(TemporaryPathFor(folder / "root.img"), TemporaryPathFor(folder / "root2.img"));
 #ifdef _WIN32
+    // Names in another case are the same name on Windows, beyond ASCII too.
     EXPECT_EQ(TemporaryPathFor(folder / "root.img"), TemporaryPathFor(folder / "ROOT.IMG"));
+    EXPECT_EQ(TemporaryPathFor(folder / L"\u00c4.img"), TemporaryPathFor(folder / L"\u00e4.img"));  // Ä, ä
+    EXPECT_EQ(TemporaryPathFor(folder / L"\u0416.img"), TemporaryPathFor(folder / L"\u0436.img"));  // Ж, ж
 #endif
 }
+
+#ifndef _WIN32
+namespace {
+
+struct stat StatOf(const std::filesystem::path& path)
+{
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info;
+}
+
+}  // namespace
+
+TEST(ReplacementFile, TheNewFileKeepsTheOldOnesModeAndANewOneFollowsTheUmask)
+{
+    ScratchDir dir;
+    for (const mode_t mode : {0600, 0640, 0755}) {
+        WriteFile(dir / "root.img", BytesOf("secret"));
+        ::chmod((dir / "root.img").c_str(), mode);
+        TReplacementFile image(dir / "root.img");
+        image.Stream().WriteBuffer("image", 5);
+        image.Commit();
+        EXPECT_EQ(StatOf(dir / "root.img").st_mode & 07777, mode);
+    }
+    const mode_t umask = ::umask(022);
+    ::umask(umask);
+    TReplacementFile fresh(dir / "new.img");
+    fresh.Commit();
+    EXPECT_EQ(StatOf(dir / "new.img").st_mode & 07777, 0666 & ~umask);
+    if (::geteuid() == 0) {
+        // The owner and group where the process may set them (root may).
+        ::chown((dir / "root.img").c_str(), 65534, 65534);
+        TReplacementFile image(dir / "root.img");
+        image.Commit();
+        EXPECT_EQ(StatOf(dir / "root.img").st_uid, 65534u);
+        EXPECT_EQ(StatOf(dir / "root.img").st_gid, 65534u);
+    }
+}
+#endif
 
 TEST(IsSameFile, KnowsAFileByItsIdentityNotItsSpelling)
 {

@@ -11,6 +11,10 @@ through a pipe.
 usage: cli-program-test.py [RUNNER...] KESTRIX_UNPACK
   A program whose name ends in .exe is a Windows build, run by RUNNER (scripts/wine-run).
   KESTRIX_CLI_BIG_MB: the large image's size in MiB (default 2048).
+  KESTRIX_STANDIN: the library preloaded to give the program file systems without locks or
+  unnamed temporary files and to hold it at its flush and its rename (tests/support/
+  FileSystemStandIn.c); without it those cases are left out. strace, where it is installed,
+  shows the order of the flushes.
 Prints "N passed, M failed"; the exit status is 0 only when nothing failed.
 Needs Python 3.11 or later (Debian 12's) and nothing beyond its standard library.
 """
@@ -45,6 +49,7 @@ if len(sys.argv) < 2:
 PROGRAM = [os.path.abspath(arg) if os.path.exists(arg) else arg for arg in sys.argv[1:]]
 WINDOWS = PROGRAM[-1].endswith(".exe")
 BIG_MB = int(os.environ.get("KESTRIX_CLI_BIG_MB", "2048"))
+STANDIN = os.environ.get("KESTRIX_STANDIN")
 # The real path: /proc names the files a process has open by their real paths.
 WORK = Path(os.path.realpath(tempfile.mkdtemp(prefix="cli-program-test.")))
 INPUTS = WORK / "inputs"
@@ -203,18 +208,31 @@ def shell_status(returncode):
     return 128 - returncode if returncode < 0 else returncode
 
 
-def run(args, folder, stdout=None, stderr=None):
+def run(args, folder, stdout=None, stderr=None, env=None):
     """The program with ARGS in FOLDER, to its end. Standard output and error as subprocess
-    takes them (inherited by default); out and err hold what went into a pipe."""
-    done = subprocess.run(PROGRAM + args, cwd=folder, stdout=stdout, stderr=stderr)
+    takes them (inherited by default); out and err hold what went into a pipe. ENV: variables
+    added to the environment."""
+    done = subprocess.run(PROGRAM + args, cwd=folder, stdout=stdout, stderr=stderr, env=environment(env))
     return Result(shell_status(done.returncode), done.stdout, done.stderr)
 
 
-def run_into_files(args, folder):
+def environment(added):
+    return dict(os.environ, **added) if added else None
+
+
+def standin(**behaviour):
+    """The environment that preloads the stand-in with the behaviours asked for
+    (KESTRIX_STANDIN_<NAME>=value)."""
+    variables = {"LD_PRELOAD": STANDIN}
+    variables.update({f"KESTRIX_STANDIN_{name.upper()}": str(value) for name, value in behaviour.items()})
+    return variables
+
+
+def run_into_files(args, folder, env=None):
     """The program with ARGS in FOLDER, to its end, its standard output and error into files
     as a user's redirections put them (not pipes)."""
     with open(WORK / "out", "w+b") as out, open(WORK / "err", "w+b") as err:
-        status = run(args, folder, stdout=out, stderr=err).status
+        status = run(args, folder, stdout=out, stderr=err, env=env).status
         out.seek(0)
         err.seek(0)
         return Result(status, out.read(), err.read())
@@ -229,7 +247,7 @@ def default_signals():
         signal.signal(number, signal.SIG_DFL)
 
 
-def start(args, folder, stderr, **options):
+def start(args, folder, stderr, env=None, **options):
     """The program with ARGS started in FOLDER in the background, standard error into the file
     STDERR (a path) or subprocess.DEVNULL. Standard input is /dev/null, as a shell gives a
     background job."""
@@ -237,7 +255,7 @@ def start(args, folder, stderr, **options):
         if isinstance(stderr, Path):
             stderr = stack.enter_context(open(stderr, "wb"))
         process = subprocess.Popen(PROGRAM + args, cwd=folder, stdin=subprocess.DEVNULL,
-                                   stderr=stderr, **options)
+                                   stderr=stderr, env=environment(env), **options)
     children.append(process)
     return process
 
@@ -373,7 +391,7 @@ def fifo_with_reader(received):
 case_count = 0
 
 
-def run_case(name, args, *, setup=(), code=0, stderr=None, output=None):
+def run_case(name, args, *, setup=(), code=0, stderr=None, output=None, env=None):
     """One case of the table. A fresh folder holding a.gz (the good archive) and root.img (the
     previous image), prepared by the SETUP steps, then the program with ARGS there.
     CODE: the exit status expected. STDERR: a pattern standard error must match (re.search),
@@ -393,7 +411,7 @@ def run_case(name, args, *, setup=(), code=0, stderr=None, output=None):
         fail(f"{name}: setup: {error}")
         return
     before = snapshot(folder)
-    result = run_into_files(args, folder)
+    result = run_into_files(args, folder, env)
     after = snapshot(folder)
     expected = dict(before)
     if output:
@@ -439,6 +457,173 @@ def previous_alone(folder):
     return problems
 
 
+
+# --- outputs that name an open descriptor (POSIX) --------------------------------------------
+def descriptor_outputs():
+    """An OUTPUT that names one of the program's open descriptors is written through it, as
+    "-" is through standard output: never replaced by a file of that name, never the archive."""
+    folder = WORK / "descriptors"
+    folder.mkdir()
+    shutil.copy(INPUTS / "good.gz", folder / "a.gz")
+    before = snapshot(folder)
+    for name in ("/dev/stdout", "/proc/self/fd/1", "/dev/fd/1", "/proc/self/fd/../fd/1"):
+        result = run(["-o", name, "a.gz"], folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        verdict(f"-o {name} into a pipe", [] if result.status == 0 and result.out == IMAGE and not result.err
+                else [f"exit {result.status}, {result.out[:100]!r}, {text(result.err)}"])
+    # A descriptor of a pipe of its own, as a shell's >(command) hands it on.
+    reading, writing = os.pipe()
+    process = subprocess.Popen(PROGRAM + ["-o", f"/dev/fd/{writing}", "a.gz"], cwd=folder,
+                               pass_fds=[writing], stderr=subprocess.PIPE)
+    children.append(process)
+    os.close(writing)
+    with os.fdopen(reading, "rb") as pipe:
+        received = pipe.read()
+    status = process.wait()
+    expect(status == 0 and received == IMAGE, f"-o /dev/fd/N of a pipe: exit {status}, {received[:100]!r}")
+    # Standard output appended to a file: the image is appended, the file is not replaced.
+    appended = WORK / "appended.img"
+    appended.write_bytes(b"prefix")
+    inode = appended.stat().st_ino
+    with open(appended, "ab") as out:
+        status = run(["-o", "/dev/stdout", "a.gz"], folder, stdout=out).status
+    expect(status == 0 and appended.read_bytes() == b"prefix" + IMAGE and appended.stat().st_ino == inode,
+           f"-o /dev/stdout >> a file: exit {status}, {appended.read_bytes()[:100]!r}")
+    # ... and appended to the archive itself: refused, the archive as it was.
+    with open(folder / "a.gz", "ab") as archive, open(WORK / "err", "w+b") as err:
+        status = run(["-o", "/dev/stdout", "a.gz"], folder, stdout=archive, stderr=err).status
+        err.seek(0)
+        message = text(err.read())
+    expect(status == 1 and re.search(r'Cannot create file "/dev/stdout"\. It is the archive ".*a\.gz" itself', message),
+           f"-o /dev/stdout >> the archive: exit {status}, {message}")
+    expect(snapshot(folder) == before, f"descriptor outputs changed the folder:\n{show(snapshot(folder))}")
+
+
+# --- a stop while a write waits on a reader that stalled (POSIX) ------------------------------
+def stop_while_a_write_waits():
+    """A reader that takes nothing: the program's write into the pipe waits. SIGTERM ends the
+    run at once, as the signal's own status, instead of waiting for the reader to go."""
+    folder = WORK / "stalled"
+    folder.mkdir()
+    shutil.copy(INPUTS / "noise.gz", folder / "a.gz")  # 300 kB: more than a pipe holds
+    reading, writing = os.pipe()
+    unpack = start(["-o", "-", "a.gz"], folder, stderr=WORK / "err", stdout=writing, preexec_fn=default_signals)
+    os.close(writing)
+    time.sleep(1)  # long enough to fill the pipe and wait
+    unpack.send_signal(signal.SIGTERM)
+    try:
+        status = shell_status(unpack.wait(timeout=10))
+    except subprocess.TimeoutExpired:
+        status = "still running after 10 s"
+    os.close(reading)
+    message = text((WORK / "err").read_bytes())
+    expect(status == 143 and not message, f"SIGTERM while the write waits: exit {status}, {message}")
+    expect(listing(folder) == ["a.gz"], f"SIGTERM while the write waits left {listing(folder)}")
+
+
+# --- file systems without locks or unnamed files, and stops around the replacement -----------
+def temporary_name(target):
+    """The temporary file's name for a target: FNV-1a of the target's name, as the program
+    makes it (POSIX: over the name's bytes)."""
+    digest = 2166136261
+    for byte in os.fsencode(target):
+        digest = ((digest ^ byte) * 16777619) & 0xFFFFFFFF
+    return f".kxu-{digest:08x}.tmp"
+
+
+def without_locks():
+    """NFS without its lock service: flock fails (ENOLCK), and there are no unnamed files. No
+    unpack is refused for it, nothing is left behind, a killed run's leftover of the same target
+    goes, and a second unpack on this machine is still refused at once."""
+    no_locks = standin(no_locks=1, no_tmpfile=1)
+    run_case("no locks, no unnamed files", ["a.gz"], output="root.img", env=no_locks)
+
+    folder = WORK / "leftover-without-locks"
+    folder.mkdir()
+    shutil.copy(INPUTS / "good.gz", folder / "a.gz")
+    (folder / temporary_name("root.img")).write_bytes(b"half an image")
+    result = run_into_files(["a.gz"], folder, no_locks)
+    expect(result.status == 0 and listing(folder) == ["a.gz", "root.img"]
+           and (folder / "root.img").read_bytes() == IMAGE,
+           f"a leftover without locks: exit {result.status}, {text(result.err)}, {listing(folder)}")
+
+    # The first unpack is held in its flush while the second tries the same target.
+    folder = WORK / "twice-without-locks"
+    folder.mkdir()
+    shutil.copy(INPUTS / "good.gz", folder / "a.gz")
+    mark = WORK / "mark-twice"
+    first = start(["a.gz"], folder, stderr=WORK / "first-err",
+                  env=dict(no_locks, KESTRIX_STANDIN_SLOW_FSYNC="3000", KESTRIX_STANDIN_MARK=str(mark)))
+    if wait_for(mark, first):
+        second = run_into_files(["a.gz"], folder, no_locks)
+        expect(second.status == 1 and "Another unpack is writing this file" in text(second.err),
+               f"a second unpack without locks: exit {second.status}, {text(second.err)}")
+    status = shell_status(first.wait())
+    expect(status == 0 and listing(folder) == ["a.gz", "root.img"] and (folder / "root.img").read_bytes() == IMAGE,
+           f"the first unpack without locks: exit {status}, {listing(folder)}")
+
+
+def stop_around_the_replacement():
+    """A stop that comes while the image is being stored keeps the old image (143); one that
+    comes while the image takes the target's place is too late: the run succeeded (0)."""
+    for moment, status_expected, image_expected in (("fsync", 143, PREVIOUS), ("rename", 0, IMAGE)):
+        folder = WORK / f"stop-in-{moment}"
+        folder.mkdir()
+        shutil.copy(INPUTS / "good.gz", folder / "a.gz")
+        (folder / "root.img").write_bytes(PREVIOUS)
+        mark = WORK / f"mark-{moment}"
+        unpack = start(["a.gz"], folder, stderr=WORK / "err", preexec_fn=default_signals,
+                       env=standin(**{f"slow_{moment}": 3000, "mark": mark}))
+        if wait_for(mark, unpack):
+            unpack.send_signal(signal.SIGTERM)
+        status = shell_status(unpack.wait())
+        message = text((WORK / "err").read_bytes())
+        problems = []
+        if status != status_expected or message:
+            problems.append(f"exit {status}, not {status_expected}; {message}")
+        if listing(folder) != ["a.gz", "root.img"] or (folder / "root.img").read_bytes() != image_expected:
+            problems.append(f"the folder holds {listing(folder)}, root.img {(folder / 'root.img').read_bytes()[:20]!r}")
+        verdict(f"SIGTERM during the {moment}", problems)
+
+
+def wait_for(mark, process, seconds=30):
+    """Waits until the file MARK appears; False if PROCESS ends first or it takes too long."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline and process.poll() is None:
+        if mark.exists():
+            return True
+        time.sleep(0.02)
+    fail(f"{mark.name}: the program never got there")
+    return False
+
+
+# --- the order of the flushes (Linux, where strace is) ----------------------------------------
+def flush_order():
+    """The image is on stable storage before it takes the target's name, the folder's entry
+    after; storage is started while the image is written (sync_file_range), so that the last
+    flush waits only for the tail."""
+    folder = WORK / "flushes"
+    folder.mkdir()
+    write_big_archive(folder / "medium.gz", 24)
+    trace = WORK / "trace"
+    calls = "fsync,fdatasync,sync_file_range,rename,renameat,renameat2,linkat"
+    done = subprocess.run(["strace", "-f", "-qq", "-e", f"trace={calls}", "-o", str(trace)]
+                          + PROGRAM + ["medium.gz"], cwd=folder)
+    lines = trace.read_text().splitlines()
+    names = [re.sub(r"^\d+\s+", "", line).split("(")[0] for line in lines]
+    renamed = [i for i, name in enumerate(names) if name.startswith("rename")]
+    problems = []
+    if done.returncode != 0 or len(renamed) != 1:
+        problems.append(f"exit {done.returncode}, {len(renamed)} renames")
+    else:
+        if not any(name in ("fsync", "fdatasync") for name in names[:renamed[0]]):
+            problems.append("no flush before the rename")
+        if not any(name == "fsync" for name in names[renamed[0] + 1:]):
+            problems.append("no flush of the folder after the rename")
+        if names.count("sync_file_range") < 2:
+            problems.append("storage was not started while the image was written")
+    verdict("the flushes around the replacement", problems + ([] if not problems else ["\n".join(lines)]))
+
+
 # --- the test --------------------------------------------------------------------------------
 def main():
     make_inputs()
@@ -476,6 +661,11 @@ def main():
              stderr=r'Cannot create file ".*root\.img"\. ')
     long_name = "n" * 246 + ".img"  # 250 characters: the longest names take 255
     run_case("a long output name", ["-o", long_name, "a.gz"], output=long_name)
+    # Past 260 characters as a whole path: still checked before decoding (on Windows through
+    # the path's \\?\ form).
+    run_case("a long read-only output", ["-o", long_name, "damaged.gz"],
+             setup=[copy("root.img", long_name), read_only(long_name), copy_input("damaged.gz")],
+             code=1, stderr=r'Cannot create file ".*nnnn\.img"\. ')
     run_case("the default output replaces root.img", ["a.gz"], output="root.img")
     run_case("a damaged archive keeps the previous image", ["b.gz"],
              setup=[copy_input("damaged.gz", "b.gz")], code=1,
@@ -497,6 +687,9 @@ def main():
         run_case("a dangling symbolic link: the file it names is created",
                  ["-o", "link.img", "a.gz"], setup=[symlink("new.img", "link.img")],
                  output="new.img")
+        run_case("a loop of symbolic links is refused, the links left alone", ["-o", "loop1", "a.gz"],
+                 setup=[symlink("loop2", "loop1"), symlink("loop1", "loop2")], code=1,
+                 stderr=r'Cannot create file ".*loop1"\. Too many levels of symbolic links')
         received = []
         run_case("a FIFO is written in place", ["-o", "f", "a.gz"],
                  setup=[fifo_with_reader(received)])
@@ -525,6 +718,19 @@ def main():
                and re.search(r'Standard output goes into the archive ".*a\.gz" itself', message)
                and same_bytes(folder / "a.gz", INPUTS / "noise.gz"),
                f"-o - >> the archive: exit {status}, {message}")
+
+    if not WINDOWS:
+        descriptor_outputs()
+        stop_while_a_write_waits()
+        if STANDIN:
+            without_locks()
+            stop_around_the_replacement()
+        else:
+            print("note: no KESTRIX_STANDIN: the cases without locks and around the replacement are left out")
+        if shutil.which("strace"):
+            flush_order()
+        else:
+            print("note: no strace: the order of the flushes is not checked")
 
     # --- the test mode: the same verdict and message as an unpack, nothing written -----------
     for kind in ("good", "raw", "noise", "damaged", "cut", "plain"):
