@@ -606,8 +606,10 @@ def flush_order():
     write_big_archive(folder / "medium.gz", 24)
     trace = WORK / "trace"
     calls = "fsync,fdatasync,sync_file_range,rename,renameat,renameat2,linkat"
+    # The leak checker of a sanitizer build cannot work under strace.
+    no_leak_check = {"ASAN_OPTIONS": ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))}
     done = subprocess.run(["strace", "-f", "-qq", "-e", f"trace={calls}", "-o", str(trace)]
-                          + PROGRAM + ["medium.gz"], cwd=folder)
+                          + PROGRAM + ["medium.gz"], cwd=folder, env=environment(no_leak_check))
     lines = trace.read_text().splitlines()
     names = [re.sub(r"^\d+\s+", "", line).split("(")[0] for line in lines]
     renamed = [i for i, name in enumerate(names) if name.startswith("rename")]
