@@ -2,12 +2,18 @@
 // The text of --help: every option, the rules that protect the user's files, the exit codes.
 
 #ifdef _WIN32
+#define KESTRIX_DESCRIPTOR_OUTPUT ""
+#define KESTRIX_KEPT_MODE "  A new OUTPUT takes the permissions its folder gives new files.\n"
 #define KESTRIX_DEVICE_EXAMPLE "NUL"
 #define KESTRIX_INTERRUPTIONS "Ctrl+C, Ctrl+Break or closing the console window"
 #define KESTRIX_INTERRUPTED_STATUS \
     "  130  interrupted by Ctrl+C or Ctrl+Break\n" \
     "  129  interrupted by closing the console window\n"
 #else
+#define KESTRIX_DESCRIPTOR_OUTPUT \
+    "                       /dev/stdout, /dev/fd/N, /proc/self/fd/N: written through that open\n" \
+    "                       descriptor, as -, never replaced\n"
+#define KESTRIX_KEPT_MODE "  The new OUTPUT keeps the old one's permission bits (and owner, where allowed).\n"
 #define KESTRIX_DEVICE_EXAMPLE "/dev/null"
 #define KESTRIX_INTERRUPTIONS "SIGINT (Ctrl+C), SIGTERM or SIGHUP"
 #define KESTRIX_INTERRUPTED_STATUS \
@@ -32,6 +38,8 @@ constexpr char body[] =
     "                       a folder, or a name ending in a separator: root.img inside it\n"
     "                       a FIFO or a device (" KESTRIX_DEVICE_EXAMPLE "): written in place, not replaced\n"
     "                       a symbolic link: the file it points to is replaced, the link stays\n"
+    "                       (a loop of links is refused)\n"
+    KESTRIX_DESCRIPTOR_OUTPUT
     "  -t, --test           check the whole archive (signature, every byte of the payload\n"
     "                       decoded and verified) and write nothing\n"
     "  -q, --quiet          no progress line\n"
@@ -46,11 +54,14 @@ constexpr char body[] =
     "  Everything about OUTPUT that can be known is checked before anything is decoded: its\n"
     "  folder exists and takes a new file, it is not read-only, and no other unpack is writing\n"
     "  it (a second unpack into the same OUTPUT fails at once and leaves the first alone).\n"
-    "  OUTPUT is replaced in one step once the whole image is written: until then it stays as\n"
-    "  it was. The image grows in a temporary file in OUTPUT's folder (on Linux one without a\n"
-    "  name, where the file system offers it); a failure or " KESTRIX_INTERRUPTIONS "\n"
-    "  removes it. A run that is killed outright leaves at most one .kxu-XXXXXXXX.tmp, which\n"
-    "  the next run into that folder removes.\n"
+    "  OUTPUT is replaced in one step once the whole image is written and stored on the disk\n"
+    "  (flushed): until then it stays as it was, and after a crash or a power cut it is either\n"
+    "  the old image or the whole new one.\n" KESTRIX_KEPT_MODE
+    "  The image grows in a temporary file in OUTPUT's folder (on Linux one without a name,\n"
+    "  where the file system offers it); a failure or " KESTRIX_INTERRUPTIONS "\n"
+    "  removes it, unless it comes once OUTPUT has been replaced: the unpack has succeeded then.\n"
+    "  A run that is killed outright leaves at most one .kxu-XXXXXXXX.tmp, which the next run\n"
+    "  into that folder removes.\n"
     "  When standard error is a terminal, a progress line shows after a second (unless -q).\n"
     "  Nothing is printed on success; messages begin with \"kestrix-unpack: \".\n"
     "\n"

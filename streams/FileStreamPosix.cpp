@@ -68,9 +68,12 @@ void TFileStream::StartWriteBack([[maybe_unused]] std::int64_t offset, [[maybe_u
 
 void TFileStream::Flush()
 {
+    // Only files and disks keep what is written; a pipe, a FIFO, a terminal has nothing to store.
+    struct stat info {};
+    if (::fstat(static_cast<int>(handle_), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISBLK(info.st_mode))) return;
     if (::fsync(static_cast<int>(handle_)) == 0) return;
-    // EINVAL and EROFS: a pipe, a terminal or a device, which holds nothing to store.
-    if (errno != EINVAL && errno != EROFS && errno != ENOTSUP) throw EWriteError();
+    // A file system that offers no syncing (EINVAL) stores as it does; anything else is a loss.
+    if (errno != EINVAL && errno != EROFS) throw EWriteError();
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count)

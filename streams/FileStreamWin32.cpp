@@ -63,11 +63,10 @@ void TFileStream::StartWriteBack(std::int64_t, std::int64_t) {}
 
 void TFileStream::Flush()
 {
-    if (FlushFileBuffers(AsHandle(handle_))) return;
-    // A pipe or a console has nothing to store; NUL takes nothing at all.
-    const DWORD error = GetLastError();
-    if (error != ERROR_INVALID_HANDLE && error != ERROR_INVALID_FUNCTION && error != ERROR_INVALID_PARAMETER)
-        throw EWriteError();
+    // Only files on a disk keep what is written; a pipe (whose flush would wait for its reader),
+    // a console or NUL has nothing to store.
+    if (GetFileType(AsHandle(handle_)) != FILE_TYPE_DISK) return;
+    if (!FlushFileBuffers(AsHandle(handle_))) throw EWriteError();
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count)
