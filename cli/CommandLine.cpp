@@ -9,6 +9,7 @@
 #include "HelpText.h"
 #include "OutputTarget.h"
 #include "ProgressLine.h"
+#include "VersionText.h"
 #include "base/Exception.h"
 #include "base/ExceptionMessage.h"
 #include "base/SystemText.h"
@@ -255,7 +256,7 @@ CommandResult RunCommandLine(const std::vector<std::string>& arguments, TCommand
                 messagePrefix + error->what + "\n" + HelpText::usage + "Try 'kestrix-unpack --help' for more.\n"};
     const Options& options = std::get<Options>(parsed);
     if (options.help) return {ExitSuccess, std::string(HelpText::usage) + HelpText::body, ""};
-    if (options.version) return {ExitSuccess, "kestrix-unpack " KESTRIX_VERSION "\n", ""};
+    if (options.version) return {ExitSuccess, VersionText(), ""};
     try {
         return Unpack(options, console);
     } catch (...) {

@@ -1,6 +1,7 @@
 // The command-line front end: arguments, exit codes and what it prints.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "base/SystemText.h"
 #include "cli/CommandLine.h"
@@ -35,7 +36,10 @@ TEST(CommandLine, HelpDocumentsEveryOptionAndExitCodeAndVersionComesFromTheProje
     }
     const CommandResult version = RunCommandLine({"--version"});
     EXPECT_EQ(version.exitCode, ExitSuccess);
-    EXPECT_EQ(version.out, "kestrix-unpack 1.0.0\n");
+    EXPECT_EQ(version.out.rfind("kestrix-unpack 1.0.0\n", 0), 0u) << version.out;
+    // The license, and zlib at the version the program runs with.
+    for (const std::string& mention : {std::string("License: MIT"), std::string("zlib ") + zlibVersion()})
+        EXPECT_NE(version.out.find(mention), std::string::npos) << version.out;
 }
 
 TEST(CommandLine, OptionsInEveryForm)

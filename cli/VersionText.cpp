@@ -1,0 +1,12 @@
+#include "VersionText.h"
+
+#include "inflate/InflateLibraries.h"
+
+std::string VersionText()
+{
+    return "kestrix-unpack " KESTRIX_VERSION "\n"
+           "Copyright (c) 2026 The Kestrix Unpack authors\n"
+           "License: MIT <https://opensource.org/licenses/MIT>\n"
+           "Inflate libraries: " +
+           InflateLibraries() + "\n";
+}
