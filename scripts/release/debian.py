@@ -84,13 +84,14 @@ def gcc_runtime_terms(copyright_text):
     """From GCC's Debian copyright file: its copyright line, the paragraph that puts the runtime
     libraries under GPL-3+ with the Runtime Library Exception, and the exception's text."""
     statement = re.search(r"GCC is Copyright \(C\) ([\d,\s]+?)\s*Free Software Foundation, Inc\.", copyright_text)
-    runtime = re.search(r"The following runtime libraries are licensed under the terms of the\s.*?"
-                        r"\(included in this file\):", copyright_text, re.DOTALL)
+    runtime = re.search(r"The following runtime libraries are licensed under the terms of the\s(?s:.*?)"
+                        r"\(included in this file\):\n\n(?: - .*\n(?:   .*\n)*)+", copyright_text)
     exception = re.search(r"GCC RUNTIME LIBRARY EXCEPTION\n.*?requirements\s+of\s+the\s+license\s+of\s+GCC\.",
                           copyright_text, re.DOTALL)
     if not (statement and runtime and exception):
         raise DebianError("GCC's copyright file no longer reads as expected: its runtime's terms were not found")
-    return f"{year_span(statement.group(1))} Free Software Foundation, Inc.", runtime.group(0), exception.group(0)
+    return (f"{year_span(statement.group(1))} Free Software Foundation, Inc.", runtime.group(0).rstrip("\n"),
+            exception.group(0))
 
 
 def copyright_file(static_libraries):
