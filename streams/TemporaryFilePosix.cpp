@@ -110,9 +110,14 @@ void KeepModeOf(const std::filesystem::path& target, int fd)
     struct stat own {};
     if (::fstat(fd, &own) == 0 && (own.st_uid != old.st_uid || own.st_gid != old.st_gid)) {
         // The owner only root may give; the group an owner may give to a group of its own.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            // Neither may be given: the new file stays ours, which is no reason to refuse it.
+        }
     }
-    (void)::fchmod(fd, old.st_mode & 07777);  // after the owner: a change of owner clears set-id bits
+    // After the owner: a change of owner clears set-id bits.
+    if (::fchmod(fd, old.st_mode & 07777) != 0) {
+        // A file system without modes (FAT, some network ones): it gives files what it gives.
+    }
 }
 
 // The folder's entry for the new name reaches stable storage. A file system that cannot sync
