@@ -29,14 +29,13 @@ public:
     std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
     std::int64_t Size() override;
 
-    // Has the system start storing these bytes now, without waiting for it (Linux); elsewhere
-    // nothing. A failure shows at Flush.
-    void StartWriteBack(std::int64_t offset, std::int64_t count);
-
     // Makes every byte written so far durable: returns once the system reports it on stable
     // storage (fsync, FlushFileBuffers). Raises the write error when it could not be stored.
-    // A file with nothing to flush (a pipe, a terminal, a device) is no error.
+    // A file with nothing to flush (a pipe, a terminal, a character device) is no error.
     void Flush();
+    // The same without raising: false when the bytes could not be stored. Safe to call from
+    // another thread while this one writes.
+    bool FlushToStorage() noexcept;
 
     // Closes the file now; raises the write error when the system reports that
     // data could not be stored. Further use of the stream is an error.

@@ -59,21 +59,19 @@ void TFileStream::Close()
     if (fd >= 0 && ::close(fd) != 0) throw EWriteError();
 }
 
-void TFileStream::StartWriteBack([[maybe_unused]] std::int64_t offset, [[maybe_unused]] std::int64_t count)
+void TFileStream::Flush()
 {
-#ifdef __linux__
-    (void)::sync_file_range(static_cast<int>(handle_), offset, count, SYNC_FILE_RANGE_WRITE);
-#endif
+    if (!FlushToStorage()) throw EWriteError();
 }
 
-void TFileStream::Flush()
+bool TFileStream::FlushToStorage() noexcept
 {
     // Only files and disks keep what is written; a pipe, a FIFO, a terminal has nothing to store.
     struct stat info {};
-    if (::fstat(static_cast<int>(handle_), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISBLK(info.st_mode))) return;
-    if (::fsync(static_cast<int>(handle_)) == 0) return;
+    if (::fstat(static_cast<int>(handle_), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISBLK(info.st_mode))) return true;
+    if (::fsync(static_cast<int>(handle_)) == 0) return true;
     // A file system that offers no syncing (EINVAL) stores as it does; anything else is a loss.
-    if (errno != EINVAL && errno != EROFS) throw EWriteError();
+    return errno == EINVAL || errno == EROFS;
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count)

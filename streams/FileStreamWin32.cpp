@@ -58,15 +58,17 @@ void TFileStream::Close()
     if (handle != INVALID_HANDLE_VALUE && !CloseHandle(handle)) throw EWriteError();
 }
 
-// Windows has no call that starts storing part of a file and returns: Flush stores it all.
-void TFileStream::StartWriteBack(std::int64_t, std::int64_t) {}
-
 void TFileStream::Flush()
+{
+    if (!FlushToStorage()) throw EWriteError();
+}
+
+bool TFileStream::FlushToStorage() noexcept
 {
     // Only files on a disk keep what is written; a pipe (whose flush would wait for its reader),
     // a console or NUL has nothing to store.
-    if (GetFileType(AsHandle(handle_)) != FILE_TYPE_DISK) return;
-    if (!FlushFileBuffers(AsHandle(handle_))) throw EWriteError();
+    if (GetFileType(AsHandle(handle_)) != FILE_TYPE_DISK) return true;
+    return FlushFileBuffers(AsHandle(handle_)) != 0;
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count)

@@ -30,5 +30,6 @@ void TReplacementFile::Commit(const std::function<void()>& beforeReplacing)
 {
     buffer_->Flush();
     sparse_->Finish();
+    writeBehind_->Finish();
     file_->Commit(beforeReplacing);
 }

@@ -24,7 +24,7 @@ public:
     TReplacementFile& operator=(const TReplacementFile&) = delete;
 
     // The new content goes here, gathered into large writes (see TWriteBuffer), its runs of
-    // zeros left out of the file (see TSparseWriter), its storage started as it is written
+    // zeros left out of the file (see TSparseWriter), flushed to storage as it is written
     // (see TWriteBehind).
     TStream& Stream() { return *buffer_; }
 

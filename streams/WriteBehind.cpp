@@ -1,26 +1,68 @@
 #include "WriteBehind.h"
 
+#include "base/Exception.h"
+
 TWriteBehind::TWriteBehind(TFileStream& file, std::int64_t stretch)
     : file_(file), stretch_(stretch), position_(file.Position())
 {
 }
 
+TWriteBehind::~TWriteBehind() { Stop(); }
+
 std::size_t TWriteBehind::Write(const void* buffer, std::size_t count)
 {
     const std::size_t put = file_.Write(buffer, count);
     position_ += static_cast<std::int64_t>(put);
-    if (position_ - started_ >= stretch_) {
-        // A stretch that the sparse writer passed over holds no data: starting it costs nothing.
-        file_.StartWriteBack(started_, position_ - started_);
-        started_ = position_;
-    }
+    if (position_ - asked_ >= stretch_) AskForFlush();
     return put;
 }
 
 std::int64_t TWriteBehind::Seek(std::int64_t offset, SeekOrigin origin)
 {
     position_ = file_.Seek(offset, origin);
-    // Back over bytes already started (the sparse writer's last byte): start from there again.
-    if (position_ < started_) started_ = position_;
     return position_;
+}
+
+void TWriteBehind::AskForFlush()
+{
+    asked_ = position_;
+    {
+        const std::lock_guard lock(mutex_);
+        flushWanted_ = true;
+    }
+    if (!flusher_.joinable()) flusher_ = std::thread([this] { Flusher(); });
+    wake_.notify_one();
+}
+
+// A request that comes while a flush is under way is met by the next one: the writing never
+// waits for the thread.
+void TWriteBehind::Flusher()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return flushWanted_ || stopping_; });
+        if (stopping_) return;
+        flushWanted_ = false;
+        lock.unlock();
+        const bool stored = file_.FlushToStorage();
+        lock.lock();
+        if (!stored) failed_ = true;
+    }
+}
+
+void TWriteBehind::Stop() noexcept
+{
+    if (!flusher_.joinable()) return;
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    flusher_.join();
+}
+
+void TWriteBehind::Finish()
+{
+    Stop();
+    if (failed_) throw EWriteError();
 }

@@ -1,28 +1,54 @@
 #pragma once
-// Has the system start storing a file while it is still being written, a few MiB behind the
-// write position, so that the flush that makes the finished file durable waits only for its
-// tail, not for the whole image. Where the system offers no such call (only Linux does:
-// sync_file_range), the flush at the end does all of it.
+// Has the system store a file while it is still being written: every few MiB a thread of its
+// own flushes what has been written so far (fdatasync, FlushFileBuffers), while the writing
+// goes on. The flush that makes the finished file durable then waits only for its tail, not
+// for the whole image (on a disk with a write cache, storing hundreds of MiB at the end costs
+// a good part of an unpack's time).
+//
+// A flush that fails is remembered and raised by Finish: a failure reported to one flush may
+// never be reported to a later one, so none is lost in the thread.
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 
 #include "FileStream.h"
 
 class TWriteBehind : public TStream {
 public:
-    // Storage is started for every stretch of this many bytes written (or passed over).
-    static constexpr std::int64_t DefaultStretch = 8 << 20;
+    // A flush is asked for every stretch of this many bytes written (or passed over).
+    static constexpr std::int64_t DefaultStretch = 16 << 20;
 
     explicit TWriteBehind(TFileStream& file, std::int64_t stretch = DefaultStretch);
+    // Stops the flushing thread, waiting for a flush it is making.
+    ~TWriteBehind() override;
+    TWriteBehind(const TWriteBehind&) = delete;
+    TWriteBehind& operator=(const TWriteBehind&) = delete;
 
     std::size_t Read(void* buffer, std::size_t count) override { return file_.Read(buffer, count); }
     std::size_t Write(const void* buffer, std::size_t count) override;
     std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
     std::int64_t Size() override { return file_.Size(); }
 
+    // Stops the flushing thread once its flush is done; raises the write error when one of its
+    // flushes failed. The file's own final flush comes after.
+    void Finish();
+
 private:
+    void AskForFlush();
+    void Stop() noexcept;
+    void Flusher();
+
     TFileStream& file_;
     std::int64_t stretch_;
     std::int64_t position_;
-    std::int64_t started_ = 0;  // storage has been started for the bytes before this
+    std::int64_t asked_ = 0;  // the position at the last request
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool flushWanted_ = false;
+    bool stopping_ = false;
+    bool failed_ = false;
+    std::thread flusher_;  // started with the first request: a small image never needs it
 };

@@ -585,6 +585,19 @@ def stop_around_the_replacement():
         verdict(f"SIGTERM during the {moment}", problems)
 
 
+def a_lost_flush_error():
+    """A disk error that the flush made while the image was written reported (a later flush
+    may never report it again): the unpack fails, the old image stays, nothing is left."""
+    folder = WORK / "flush-error"
+    folder.mkdir()
+    write_big_archive(folder / "medium.gz", 40)  # past the first flush's stretch
+    (folder / "root.img").write_bytes(PREVIOUS)
+    result = run_into_files(["medium.gz"], folder, standin(fail_fsync=1))
+    expect(result.status == 1 and text(result.err) == "kestrix-unpack: Stream write error\n"
+           and listing(folder) == ["medium.gz", "root.img"] and (folder / "root.img").read_bytes() == PREVIOUS,
+           f"a failed flush while writing: exit {result.status}, {text(result.err)}, {listing(folder)}")
+
+
 def wait_for(mark, process, seconds=30):
     """Waits until the file MARK appears; False if PROCESS ends first or it takes too long."""
     deadline = time.monotonic() + seconds
@@ -599,13 +612,13 @@ def wait_for(mark, process, seconds=30):
 # --- the order of the flushes (Linux, where strace is) ----------------------------------------
 def flush_order():
     """The image is on stable storage before it takes the target's name, the folder's entry
-    after; storage is started while the image is written (sync_file_range), so that the last
-    flush waits only for the tail."""
+    after; while the image is written, a thread of its own flushes it every few MiB, so that the
+    last flush waits only for the tail."""
     folder = WORK / "flushes"
     folder.mkdir()
     write_big_archive(folder / "medium.gz", 24)
     trace = WORK / "trace"
-    calls = "fsync,fdatasync,sync_file_range,rename,renameat,renameat2,linkat"
+    calls = "fsync,fdatasync,rename,renameat,renameat2,linkat"
     # The leak checker of a sanitizer build cannot work under strace.
     no_leak_check = {"ASAN_OPTIONS": ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))}
     done = subprocess.run(["strace", "-f", "-qq", "-e", f"trace={calls}", "-o", str(trace)]
@@ -621,8 +634,8 @@ def flush_order():
             problems.append("no flush before the rename")
         if not any(name == "fsync" for name in names[renamed[0] + 1:]):
             problems.append("no flush of the folder after the rename")
-        if names.count("sync_file_range") < 2:
-            problems.append("storage was not started while the image was written")
+        if sum(name in ("fsync", "fdatasync") for name in names[:renamed[0]]) < 2:
+            problems.append("the image was not flushed while it was written")
     verdict("the flushes around the replacement", problems + ([] if not problems else ["\n".join(lines)]))
 
 
@@ -727,6 +740,7 @@ def main():
         if STANDIN:
             without_locks()
             stop_around_the_replacement()
+            a_lost_flush_error()
         else:
             print("note: no KESTRIX_STANDIN: the cases without locks and around the replacement are left out")
         if shutil.which("strace"):

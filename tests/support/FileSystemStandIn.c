@@ -4,6 +4,8 @@
 //   KESTRIX_STANDIN_NO_LOCKS=1      flock fails with ENOLCK, as on NFS without its lock service
 //   KESTRIX_STANDIN_NO_TMPFILE=1    open with O_TMPFILE fails with EOPNOTSUPP, as on NFS
 //   KESTRIX_STANDIN_SLOW_FSYNC=MS   fsync and fdatasync wait MS milliseconds first
+//   KESTRIX_STANDIN_FAIL_FSYNC=1    the first fsync or fdatasync fails with EIO, later ones succeed,
+//                                   as a disk error is reported once
 //   KESTRIX_STANDIN_SLOW_RENAME=MS  rename waits MS milliseconds first
 //   KESTRIX_STANDIN_MARK=PATH       a file created when the first wait begins, for the test to
 //                                   know when to act
@@ -81,9 +83,19 @@ int open64(const char* path, int flags, ...)
     return fd;
 }
 
+// Whether this flush is the one to fail.
+static int FailsOnce(void)
+{
+    static int failed = 0;
+    if (!Asked("KESTRIX_STANDIN_FAIL_FSYNC") || __atomic_exchange_n(&failed, 1, __ATOMIC_SEQ_CST)) return 0;
+    errno = EIO;
+    return 1;
+}
+
 int fsync(int fd)
 {
     WaitFor("KESTRIX_STANDIN_SLOW_FSYNC");
+    if (FailsOnce()) return -1;
     int (*real)(int) = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
     return real(fd);
 }
@@ -91,6 +103,7 @@ int fsync(int fd)
 int fdatasync(int fd)
 {
     WaitFor("KESTRIX_STANDIN_SLOW_FSYNC");
+    if (FailsOnce()) return -1;
     int (*real)(int) = (int (*)(int))dlsym(RTLD_NEXT, "fdatasync");
     return real(fd);
 }
