@@ -7,7 +7,7 @@ TWriteBehind::TWriteBehind(TFileStream& file, std::int64_t stretch)
 {
 }
 
-TWriteBehind::~TWriteBehind() { Stop(); }
+TWriteBehind::~TWriteBehind() { Stop(false); }
 
 std::size_t TWriteBehind::Write(const void* buffer, std::size_t count)
 {
@@ -41,7 +41,7 @@ void TWriteBehind::Flusher()
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return flushWanted_ || stopping_; });
-        if (stopping_) return;
+        if (stopping_ && !(flushWanted_ && flushBeforeStopping_)) return;
         flushWanted_ = false;
         lock.unlock();
         const bool stored = file_.FlushToStorage();
@@ -50,12 +50,13 @@ void TWriteBehind::Flusher()
     }
 }
 
-void TWriteBehind::Stop() noexcept
+void TWriteBehind::Stop(bool flushFirst) noexcept
 {
     if (!flusher_.joinable()) return;
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
+        flushBeforeStopping_ = flushFirst;
     }
     wake_.notify_one();
     flusher_.join();
@@ -63,6 +64,6 @@ void TWriteBehind::Stop() noexcept
 
 void TWriteBehind::Finish()
 {
-    Stop();
+    Stop(true);
     if (failed_) throw EWriteError();
 }

@@ -21,7 +21,8 @@ public:
     static constexpr std::int64_t DefaultStretch = 16 << 20;
 
     explicit TWriteBehind(TFileStream& file, std::int64_t stretch = DefaultStretch);
-    // Stops the flushing thread, waiting for a flush it is making.
+    // Stops the flushing thread, waiting for a flush it is making; one only asked for is not
+    // made (the file is abandoned).
     ~TWriteBehind() override;
     TWriteBehind(const TWriteBehind&) = delete;
     TWriteBehind& operator=(const TWriteBehind&) = delete;
@@ -31,13 +32,13 @@ public:
     std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
     std::int64_t Size() override { return file_.Size(); }
 
-    // Stops the flushing thread once its flush is done; raises the write error when one of its
-    // flushes failed. The file's own final flush comes after.
+    // Stops the flushing thread once it has made the flush last asked for; raises the write
+    // error when one of its flushes failed. The file's own final flush comes after.
     void Finish();
 
 private:
     void AskForFlush();
-    void Stop() noexcept;
+    void Stop(bool flushFirst) noexcept;
     void Flusher();
 
     TFileStream& file_;
@@ -49,6 +50,7 @@ private:
     std::condition_variable wake_;
     bool flushWanted_ = false;
     bool stopping_ = false;
+    bool flushBeforeStopping_ = false;
     bool failed_ = false;
     std::thread flusher_;  // started with the first request: a small image never needs it
 };
