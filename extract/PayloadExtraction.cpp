@@ -62,6 +62,17 @@ void WriteRootImage(TStream& payload, const std::filesystem::path& imagePath, TU
     image->Commit([monitor] { CheckStop(monitor); });
 }
 
+// The archive, opened for reading, and never the image: checked by path before the open, and
+// on the file opened after it, so that no swap of files in between slips through.
+std::unique_ptr<TFileStream> OpenArchiveApartFromImage(const std::filesystem::path& archivePath,
+                                                       const std::filesystem::path& imagePath)
+{
+    RefuseArchiveAsImage(archivePath, imagePath);
+    auto archive = std::make_unique<TFileStream>(archivePath, FileMode::OpenReadShareRead);
+    RefuseArchiveAsImage(*archive, archivePath, imagePath);
+    return archive;
+}
+
 }  // namespace
 
 void DecodePayload(TStream& source, TStream& target)
@@ -78,10 +89,8 @@ void DecodePayload(TStream& source, TStream& target)
 void ExtractRootImage(const std::filesystem::path& archivePath, const std::filesystem::path& imagePath,
                       TUnpackMonitor* monitor)
 {
-    RefuseArchiveAsImage(archivePath, imagePath);
-    TFileStream archive(archivePath, FileMode::OpenReadShareRead);
-    RefuseArchiveAsImage(archive, archivePath, imagePath);
-    ExtractRootImage(archive, RootArchiveHeaderSize, archive.Size() - RootArchiveHeaderSize, imagePath, monitor);
+    const auto archive = OpenArchiveApartFromImage(archivePath, imagePath);
+    ExtractRootImage(*archive, RootArchiveHeaderSize, archive->Size() - RootArchiveHeaderSize, imagePath, monitor);
 }
 
 void DecodeRootImage(TStream& archive, TStream& image, TUnpackMonitor* monitor)
@@ -92,10 +101,7 @@ void DecodeRootImage(TStream& archive, TStream& image, TUnpackMonitor* monitor)
 void ExtractRootImage(const std::filesystem::path& archivePath, std::int64_t offset, std::int64_t count,
                       const std::filesystem::path& imagePath, TUnpackMonitor* monitor)
 {
-    RefuseArchiveAsImage(archivePath, imagePath);
-    TFileStream archive(archivePath, FileMode::OpenReadShareRead);
-    RefuseArchiveAsImage(archive, archivePath, imagePath);
-    ExtractRootImage(archive, offset, count, imagePath, monitor);
+    ExtractRootImage(*OpenArchiveApartFromImage(archivePath, imagePath), offset, count, imagePath, monitor);
 }
 
 void ExtractRootImage(TStream& archive, std::int64_t offset, std::int64_t count, const std::filesystem::path& imagePath,
