@@ -70,7 +70,7 @@ bool TFileStream::FlushToStorage() noexcept
     struct stat info {};
     if (::fstat(static_cast<int>(handle_), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISBLK(info.st_mode))) return true;
     if (::fsync(static_cast<int>(handle_)) == 0) return true;
-    // A file system that offers no syncing (EINVAL) stores as it does; anything else is a loss.
+    // A file that offers no syncing (EINVAL, EROFS) is stored as it is; anything else is a loss.
     return errno == EINVAL || errno == EROFS;
 }
 

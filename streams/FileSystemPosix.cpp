@@ -27,20 +27,26 @@ void MoveFileOver(const std::filesystem::path& from, const std::filesystem::path
 
 void RemoveFileQuietly(const std::filesystem::path& path) noexcept { ::unlink(path.c_str()); }
 
+namespace {
+
+// One file: the same device and file number.
+bool SameIdentity(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
 bool IsSameFile(const std::filesystem::path& first, const std::filesystem::path& second) noexcept
 {
     struct stat a {};
     struct stat b {};
-    if (::stat(first.c_str(), &a) != 0 || ::stat(second.c_str(), &b) != 0) return false;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 && SameIdentity(a, b);
 }
 
 bool IsOpenFile(std::intptr_t handle, const std::filesystem::path& path) noexcept
 {
     struct stat open {};
     struct stat named {};
-    if (::fstat(static_cast<int>(handle), &open) != 0 || ::stat(path.c_str(), &named) != 0) return false;
-    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    return ::fstat(static_cast<int>(handle), &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           SameIdentity(open, named);
 }
 
 std::filesystem::path::string_type NameAsCompared(const std::filesystem::path::string_type& name) { return name; }
@@ -49,8 +55,8 @@ bool IsSameOpenFile(std::intptr_t first, std::intptr_t second) noexcept
 {
     struct stat a {};
     struct stat b {};
-    if (::fstat(static_cast<int>(first), &a) != 0 || ::fstat(static_cast<int>(second), &b) != 0) return false;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return ::fstat(static_cast<int>(first), &a) == 0 && ::fstat(static_cast<int>(second), &b) == 0 &&
+           SameIdentity(a, b);
 }
 
 FileKind KindOf(const std::filesystem::path& path)
