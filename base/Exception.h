@@ -44,7 +44,15 @@ public:
 
 class EWriteError : public EStreamError {
 public:
-    EWriteError() : EStreamError("Stream write error") {}
+    explicit EWriteError(int systemError = 0) : EWriteError(systemError, "Stream write error") {}
+    // The same failure told at more length, where the caller knows what was being written.
+    EWriteError(int systemError, const std::string& message) : EStreamError(message), systemError_(systemError) {}
+    // The system's error code of the failure (errno, or GetLastError on Windows); 0 where the
+    // system reported none (a stream that took fewer bytes than it was given).
+    int SystemError() const { return systemError_; }
+
+private:
+    int systemError_;
 };
 
 // A memory stream whose buffer could not grow.

@@ -192,27 +192,79 @@ void RefuseOutputIntoArchive(const TOutputTarget& target, const std::filesystem:
 // Decodes into a file that is written front to back (standard output, an open descriptor, a
 // FIFO, a device), and has what it holds stored where it keeps data (a file behind standard
 // output, a disk device).
-void DecodeInto(std::unique_ptr<TFileStream> output, TStream& archive, TUnpackMonitor& monitor)
+TPayloadRest DecodeInto(std::unique_ptr<TFileStream> output, TStream& archive, TCommandMonitor& monitor)
 {
     // A write that waits on a reader that stalled ends when a stop is asked for.
     output->OnInterrupted([&monitor] { CheckStop(&monitor); });
     TFileStream& file = *output;
     TSequentialStream sequential(std::move(output));
     TWriteBuffer buffer(sequential, outputBufferSize);
-    DecodeRootImage(archive, buffer, &monitor);
+    const TPayloadRest rest = DecodeRootImage(archive, buffer, &monitor);
+    CheckStop(&monitor);  // a read cut short by an interruption (on Windows) looks like the end
     buffer.Flush();
     file.Flush();
+    monitor.Finish();
+    return rest;
+}
+
+// Tells of the other runs' temporary files that the replacement left alone beside OUTPUT.
+void ReportLeftAlone(const std::vector<TLeftAlone>& leftAlone, TCommandConsole& console)
+{
+    for (const TLeftAlone& file : leftAlone)
+        console.WriteError(std::string(messagePrefix) + "left \"" + FullPathText(file.path) + "\" alone: " + file.reason + "\n");
 }
 
 // Decodes into a new file that replaces the target in one step once it is complete and stored.
-void DecodeReplacing(const std::filesystem::path& target, TStream& archive, TCommandMonitor& monitor)
+TPayloadRest DecodeReplacing(const std::filesystem::path& target, TStream& archive, TCommandMonitor& monitor,
+                             TCommandConsole& console)
 {
     // Created first: the folder, a read-only image and a second unpack are known before decoding.
     TReplacementFile image(target);
-    DecodeRootImage(archive, image.Stream(), &monitor);
+    ReportLeftAlone(image.LeftAlone(), console);
+    const TPayloadRest rest = DecodeRootImage(archive, image.Stream(), &monitor);
     monitor.Finish();
     // The last moment a stop keeps the old image; once replaced, the unpack has succeeded.
     image.Commit([&monitor] { CheckStop(&monitor); });
+    return rest;
+}
+
+// The image decoded into the output that the target names.
+TPayloadRest DecodeToTarget(const TOutputTarget& target, TStream& archive, TCommandMonitor& monitor, TCommandConsole& console)
+{
+    switch (target.kind) {
+    case TOutputTarget::Kind::StandardOutput:
+        return DecodeInto(OpenDescriptor(StandardOutputDescriptor, "-"), archive, monitor);
+    case TOutputTarget::Kind::Descriptor:
+        return DecodeInto(OpenDescriptor(target.descriptor, target.path), archive, monitor);
+    case TOutputTarget::Kind::InPlace:
+        return DecodeInto(std::make_unique<TFileStream>(target.path, FileMode::OpenWrite), archive, monitor);
+    case TOutputTarget::Kind::Replaced:
+        break;
+    }
+    return DecodeReplacing(target.path, archive, monitor, console);
+}
+
+// Where the window says only "Stream write error", the command line names the output and the
+// system's reason ("File too large", "No space left on device"), so that the failure is not
+// taken for the archive's.
+EWriteError WriteErrorOn(const TOutputTarget& target, const EWriteError& error)
+{
+    std::string text = "Stream write error on ";
+    text += target.kind == TOutputTarget::Kind::StandardOutput ? std::string("standard output")
+                                                                 : "\"" + FullPathText(target.path) + "\"";
+    if (error.SystemError() != 0) text += ". " + SystemErrorText(error.SystemError());
+    return EWriteError(error.SystemError(), text);
+}
+
+// A payload that goes on after its first gzip member gave a short image: say what was left.
+void ReportRest(const TPayloadRest& rest, TCommandConsole& console)
+{
+    if (rest.kind == TPayloadRest::Kind::Nothing) return;
+    const char* what = rest.kind == TPayloadRest::Kind::GzipMember ? "beginning with a further gzip member"
+                                                                    : "which are not a gzip member";
+    console.WriteError(std::string(messagePrefix) + "note: " + std::to_string(rest.size) +
+                       " bytes follow the payload's first gzip member, " + what +
+                       "; only the first member is the image\n");
 }
 
 CommandResult Unpack(const Options& options, TCommandConsole& console)
@@ -224,25 +276,20 @@ CommandResult Unpack(const Options& options, TCommandConsole& console)
     TFileStream archive(archivePath, FileMode::OpenReadShareRead);
     if (!options.test) RefuseOutputIntoArchive(target, archivePath, &archive);
     TCommandMonitor monitor(console, options.quiet);
+    TPayloadRest rest;
     if (options.test) {
         TNullStream nowhere;
-        DecodeRootImage(archive, nowhere, &monitor);
-        return {ExitSuccess, "", ""};
+        rest = DecodeRootImage(archive, nowhere, &monitor);
+        CheckStop(&monitor);  // a read cut short by an interruption (on Windows) looks like the end
+        monitor.Finish();
+    } else {
+        try {
+            rest = DecodeToTarget(target, archive, monitor, console);
+        } catch (const EWriteError& error) {
+            throw WriteErrorOn(target, error);
+        }
     }
-    switch (target.kind) {
-    case TOutputTarget::Kind::StandardOutput:
-        DecodeInto(OpenDescriptor(StandardOutputDescriptor, "-"), archive, monitor);
-        break;
-    case TOutputTarget::Kind::Descriptor:
-        DecodeInto(OpenDescriptor(target.descriptor, target.path), archive, monitor);
-        break;
-    case TOutputTarget::Kind::InPlace:
-        DecodeInto(std::make_unique<TFileStream>(target.path, FileMode::OpenWrite), archive, monitor);
-        break;
-    case TOutputTarget::Kind::Replaced:
-        DecodeReplacing(target.path, archive, monitor);
-        break;
-    }
+    ReportRest(rest, console);
     return {ExitSuccess, "", ""};
 }
 

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,7 +62,8 @@ bool DescriptorIs(int descriptor, const TFileStream& file) { return IsSameOpenFi
 std::unique_ptr<TFileStream> OpenDescriptor(int descriptor, const std::filesystem::path& shownAs)
 {
     if (descriptor == STDOUT_FILENO) std::fflush(stdout);
-    const int fd = ::dup(descriptor);
+    // A copy that the program's children never inherit.
+    const int fd = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) throw FileCreateError(shownAs, errno);
     return std::make_unique<TFileStream>(fd);
 }

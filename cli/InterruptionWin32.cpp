@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Interruption.h"
+#include "base/NewerWindowsCalls.h"
 
 namespace {
 
@@ -11,22 +12,41 @@ constexpr int hungUpStatus = 129;       // as a shell reports SIGHUP
 // Windows ends the process about five seconds after a console-close event; the cleanup must
 // be done before then.
 constexpr DWORD closeGrace = 4500;
+// How often a write that waits (on a pipe whose reader stalled) is cancelled once an
+// interruption has come: one that began to wait just after the last cancel ends all the same.
+constexpr DWORD cancelEvery = 200;
 
 std::atomic<int> received {0};
 HANDLE cleanedUp = nullptr;
+HANDLE unpackingThread = nullptr;  // the thread that runs the command (the main thread)
+
+// Cancels what the unpacking thread waits for (Vista and later; Windows XP has no way to end
+// another thread's waiting write), until the cleanup is done or the grace is over.
+void CancelWaitingCalls(DWORD grace)
+{
+    const auto cancel = NewerWindowsCalls::CancelSynchronousIo();
+    for (DWORD waited = 0; grace == INFINITE || waited < grace; waited += cancelEvery) {
+        if (cancel && unpackingThread) cancel(unpackingThread);
+        if (WaitForSingleObject(cleanedUp, cancelEvery) != WAIT_TIMEOUT) return;
+    }
+}
 
 // Runs on a thread of its own that the system starts for the event.
 BOOL WINAPI NoteConsoleEvent(DWORD event)
 {
     switch (event) {
     case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT: received = interruptedStatus; return TRUE;
+    case CTRL_BREAK_EVENT:
+        received = interruptedStatus;
+        // The process goes on until the command has cleaned up and ends it (EndByInterruption).
+        CancelWaitingCalls(INFINITE);
+        return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
         received = hungUpStatus;
         // Returning lets the system end the process at once: first wait for the cleanup.
-        WaitForSingleObject(cleanedUp, closeGrace);
+        CancelWaitingCalls(closeGrace);
         return TRUE;
     default: return FALSE;
     }
@@ -37,6 +57,10 @@ BOOL WINAPI NoteConsoleEvent(DWORD event)
 void InstallInterruptionHandlers()
 {
     cleanedUp = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    // A handle of the main thread that other threads can use (GetCurrentThread's is only a
+    // stand-in for "the calling thread"); not inherited by any child.
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &unpackingThread, THREAD_TERMINATE,
+                    FALSE, 0);
     SetConsoleCtrlHandler(NoteConsoleEvent, TRUE);
 }
 

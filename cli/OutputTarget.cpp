@@ -9,11 +9,8 @@
 
 namespace {
 
+#ifndef _WIN32
 constexpr int mostLinks = 40;  // as the system's own limit on link chains
-#ifdef _WIN32
-constexpr int tooManyLinks = 1921;  // ERROR_CANT_RESOLVE_FILENAME
-#else
-constexpr int tooManyLinks = ELOOP;
 #endif
 
 bool EndsWithSeparator(const std::string& text)
@@ -30,11 +27,16 @@ struct TFollowed {
     int descriptor = -1;  // the open descriptor the chain names, if it names one
 };
 
-// The file that a chain of links ends in; a link to nothing gives the name the file will have.
-// A chain that passes through the name of an open descriptor ends there: what the descriptor
-// is open on (a pipe, a file opened for appending) is no file to be replaced by name.
+// The file that a chain of links ends in; a link to nothing gives the name the file will have
+// (on Windows it is refused: see FinalPathOf). A chain that passes through the name of an open
+// descriptor ends there: what the descriptor is open on (a pipe, a file opened for appending)
+// is no file to be replaced by name.
 TFollowed FollowLinks(const std::filesystem::path& output)
 {
+#ifdef _WIN32
+    // Windows has no names of open descriptors, and the system itself follows the links.
+    return {FinalPathOf(output)};
+#else
     std::filesystem::path path = output;
     for (int link = 0; link <= mostLinks; ++link) {
         if (const auto descriptor = DescriptorNamedBy(path)) return {path, *descriptor};
@@ -44,7 +46,8 @@ TFollowed FollowLinks(const std::filesystem::path& output)
         if (error) return {path};
         path = target.is_absolute() ? target : path.parent_path() / target;
     }
-    throw FileCreateError(output, tooManyLinks);
+    throw FileCreateError(output, ELOOP);
+#endif
 }
 
 }  // namespace

@@ -93,9 +93,9 @@ void ExtractRootImage(const std::filesystem::path& archivePath, const std::files
     ExtractRootImage(*archive, RootArchiveHeaderSize, archive->Size() - RootArchiveHeaderSize, imagePath, monitor);
 }
 
-void DecodeRootImage(TStream& archive, TStream& image, TUnpackMonitor* monitor)
+TPayloadRest DecodeRootImage(TStream& archive, TStream& image, TUnpackMonitor* monitor)
 {
-    DecodeRootImage(archive, RootArchiveHeaderSize, archive.Size() - RootArchiveHeaderSize, image, monitor);
+    return DecodeRootImage(archive, RootArchiveHeaderSize, archive.Size() - RootArchiveHeaderSize, image, monitor);
 }
 
 void ExtractRootImage(const std::filesystem::path& archivePath, std::int64_t offset, std::int64_t count,
@@ -112,9 +112,11 @@ void ExtractRootImage(TStream& archive, std::int64_t offset, std::int64_t count,
     WriteRootImage(payload, imagePath, monitor);
 }
 
-void DecodeRootImage(TStream& archive, std::int64_t offset, std::int64_t count, TStream& image, TUnpackMonitor* monitor)
+TPayloadRest DecodeRootImage(TStream& archive, std::int64_t offset, std::int64_t count, TStream& image,
+                             TUnpackMonitor* monitor)
 {
     CheckPayloadBounds(archive.Size(), offset, count);
     TStreamSlice payload(archive, count == 0 ? 0 : offset, count);
     DecodeMonitored(payload, image, monitor);
+    return ExamineRest(payload);
 }

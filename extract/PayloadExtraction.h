@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "PayloadRest.h"
 #include "UnpackMonitor.h"
 #include "streams/Stream.h"
 
@@ -23,8 +24,9 @@ void ExtractRootImage(const std::filesystem::path& archivePath, const std::files
                       TUnpackMonitor* monitor = nullptr);
 
 // Decodes the payload of an open archive, everything after its header, into image from its
-// position 0; the caller owns the image and what becomes of it.
-void DecodeRootImage(TStream& archive, TStream& image, TUnpackMonitor* monitor = nullptr);
+// position 0; the caller owns the image and what becomes of it. Returns what follows the image
+// in the payload (see PayloadRest.h).
+TPayloadRest DecodeRootImage(TStream& archive, TStream& image, TUnpackMonitor* monitor = nullptr);
 
 // Writes the decoded payload of the archive, the count bytes from offset on, to imagePath.
 // count < 0, or more than the archive holds from offset on: the read error, before anything
@@ -46,6 +48,6 @@ void ExtractRootImage(TStream& archive, std::int64_t offset, std::int64_t count,
                       TUnpackMonitor* monitor = nullptr);
 
 // Decodes the payload of an open archive, the count bytes from offset on, into image from its
-// position 0, as ExtractRootImage does.
-void DecodeRootImage(TStream& archive, std::int64_t offset, std::int64_t count, TStream& image,
+// position 0, as ExtractRootImage does, and returns what follows the image in the payload.
+TPayloadRest DecodeRootImage(TStream& archive, std::int64_t offset, std::int64_t count, TStream& image,
                      TUnpackMonitor* monitor = nullptr);

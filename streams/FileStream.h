@@ -1,6 +1,10 @@
 #pragma once
 // A byte stream on a file, opened through the system's own file functions
 // (CreateFileW on Windows, open elsewhere) with the sharing rule the caller names.
+// A file that is read reports its failures as the read error; a file that is written (every
+// mode but OpenReadShareRead, and a file taken over) as the write error with the system's
+// error code: a failed write, a position it cannot take (past the largest file its file
+// system holds), its size, its flush and its close.
 
 #include <cstdint>
 #include <filesystem>
@@ -20,8 +24,8 @@ class TFileStream : public TStream {
 public:
     // Raises the file-open error (open modes) or the file-create error (create modes).
     TFileStream(const std::filesystem::path& path, FileMode mode);
-    // Takes over a file that is open already (a descriptor, or a HANDLE on Windows).
-    explicit TFileStream(std::intptr_t handle) : handle_(handle) {}
+    // Takes over a file that is open already for writing (a descriptor, or a HANDLE on Windows).
+    explicit TFileStream(std::intptr_t handle) : handle_(handle), writing_(true) {}
     ~TFileStream() override;
 
     std::size_t Read(void* buffer, std::size_t count) override;
@@ -33,9 +37,9 @@ public:
     // storage (fsync, FlushFileBuffers). Raises the write error when it could not be stored.
     // A file with nothing to flush (a pipe, a terminal, a character device) is no error.
     void Flush();
-    // The same without raising: false when the bytes could not be stored. Safe to call from
-    // another thread while this one writes.
-    bool FlushToStorage() noexcept;
+    // The same without raising: the system's error code when the bytes could not be stored,
+    // 0 when they were. Safe to call from another thread while this one writes.
+    int FlushToStorage() noexcept;
 
     // Closes the file now; raises the write error when the system reports that
     // data could not be stored. Further use of the stream is an error.
@@ -43,19 +47,25 @@ public:
 
     // Called when a read or write that waits (on a pipe, a FIFO, a device) is interrupted by a
     // signal, before it is tried again: it may raise to end the wait (the caller was asked to
-    // stop). Without it an interrupted call is simply tried again. (Windows interrupts no
-    // waiting call: its console events arrive on a thread of their own.)
+    // stop). Without it an interrupted call is simply tried again. (On Windows a write that
+    // waits is cancelled instead, from the thread that the console's events arrive on: the
+    // check then comes before the write error.)
     void OnInterrupted(std::function<void()> check) { onInterrupted_ = std::move(check); }
 
     // The open file (a descriptor, or a HANDLE on Windows), for calls the stream does not make.
     std::intptr_t Handle() const { return handle_; }
+    // Whether the file is still open (not closed by Close).
+    bool IsOpen() const;
 
 private:
     void Interrupted()
     {
         if (onInterrupted_) onInterrupted_();
     }
+    // The error of a failed position or size: the write error for a file that is written.
+    [[noreturn]] void RaiseFailure(int systemError) const;
 
     std::intptr_t handle_;
+    bool writing_ = false;
     std::function<void()> onInterrupted_;
 };

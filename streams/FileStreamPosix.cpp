@@ -45,6 +45,7 @@ TFileStream::TFileStream(const std::filesystem::path& path, FileMode mode)
         throw FileOpenError(path, error);
     }
     handle_ = fd;
+    writing_ = mode != FileMode::OpenReadShareRead;
 }
 
 TFileStream::~TFileStream()
@@ -52,26 +53,37 @@ TFileStream::~TFileStream()
     if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
+bool TFileStream::IsOpen() const { return handle_ >= 0; }
+
 void TFileStream::Close()
 {
     const int fd = static_cast<int>(handle_);
     handle_ = -1;
-    if (fd >= 0 && ::close(fd) != 0) throw EWriteError();
+    if (fd >= 0 && ::close(fd) != 0) throw EWriteError(errno);
 }
 
 void TFileStream::Flush()
 {
-    if (!FlushToStorage()) throw EWriteError();
+    if (const int error = FlushToStorage()) throw EWriteError(error);
 }
 
-bool TFileStream::FlushToStorage() noexcept
+int TFileStream::FlushToStorage() noexcept
 {
     // Only files and disks keep what is written; a pipe, a FIFO, a terminal has nothing to store.
     struct stat info {};
-    if (::fstat(static_cast<int>(handle_), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISBLK(info.st_mode))) return true;
-    if (::fsync(static_cast<int>(handle_)) == 0) return true;
+    if (::fstat(static_cast<int>(handle_), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISBLK(info.st_mode))) return 0;
+    if (::fsync(static_cast<int>(handle_)) == 0) return 0;
     // A file that offers no syncing (EINVAL, EROFS) is stored as it is; anything else is a loss.
-    return errno == EINVAL || errno == EROFS;
+    return errno == EINVAL || errno == EROFS ? 0 : errno;
+}
+
+void TFileStream::RaiseFailure(int systemError) const
+{
+    if (!writing_) throw EReadError();
+    // The one position a written file is moved to that the system refuses (EINVAL) lies past
+    // the largest file its file system holds (4 GiB on FAT, 16 GiB on ext2 with 1 KiB blocks):
+    // the file is too large.
+    throw EWriteError(systemError == EINVAL ? EFBIG : systemError);
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count)
@@ -100,7 +112,8 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count)
             Interrupted();
             continue;
         }
-        if (put <= 0) break;
+        if (put < 0) throw EWriteError(errno);  // with the system's reason: a full disk, a file too large
+        if (put == 0) break;
         total += static_cast<std::size_t>(put);
         // A pipe takes part of a write only when a signal interrupts it: the rest may wait long.
         if (total < count) Interrupted();
@@ -112,13 +125,13 @@ std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin)
 {
     const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
     const off_t position = ::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), whence);
-    if (position < 0) throw EReadError();
+    if (position < 0) RaiseFailure(errno);
     return position;
 }
 
 std::int64_t TFileStream::Size()
 {
     struct stat info {};
-    if (::fstat(static_cast<int>(handle_), &info) != 0) throw EReadError();
+    if (::fstat(static_cast<int>(handle_), &info) != 0) RaiseFailure(errno);
     return info.st_size;
 }

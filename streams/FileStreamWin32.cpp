@@ -44,6 +44,7 @@ TFileStream::TFileStream(const std::filesystem::path& path, FileMode mode)
         throw FileOpenError(path, error);
     }
     handle_ = reinterpret_cast<std::intptr_t>(handle);
+    writing_ = mode != FileMode::OpenReadShareRead;
 }
 
 TFileStream::~TFileStream()
@@ -51,24 +52,32 @@ TFileStream::~TFileStream()
     if (AsHandle(handle_) != INVALID_HANDLE_VALUE) CloseHandle(AsHandle(handle_));
 }
 
+bool TFileStream::IsOpen() const { return AsHandle(handle_) != INVALID_HANDLE_VALUE; }
+
 void TFileStream::Close()
 {
     const HANDLE handle = AsHandle(handle_);
     handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
-    if (handle != INVALID_HANDLE_VALUE && !CloseHandle(handle)) throw EWriteError();
+    if (handle != INVALID_HANDLE_VALUE && !CloseHandle(handle)) throw EWriteError(static_cast<int>(GetLastError()));
 }
 
 void TFileStream::Flush()
 {
-    if (!FlushToStorage()) throw EWriteError();
+    if (const int error = FlushToStorage()) throw EWriteError(error);
 }
 
-bool TFileStream::FlushToStorage() noexcept
+int TFileStream::FlushToStorage() noexcept
 {
     // Only files on a disk keep what is written; a pipe (whose flush would wait for its reader),
     // a console or NUL has nothing to store.
-    if (GetFileType(AsHandle(handle_)) != FILE_TYPE_DISK) return true;
-    return FlushFileBuffers(AsHandle(handle_)) != 0;
+    if (GetFileType(AsHandle(handle_)) != FILE_TYPE_DISK) return 0;
+    return FlushFileBuffers(AsHandle(handle_)) ? 0 : static_cast<int>(GetLastError());
+}
+
+void TFileStream::RaiseFailure(int systemError) const
+{
+    if (!writing_) throw EReadError();
+    throw EWriteError(systemError);
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count)
@@ -91,7 +100,13 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count)
     while (total < count) {
         DWORD put = 0;
         const auto piece = static_cast<DWORD>(std::min(count - total, largestPiece));
-        if (!WriteFile(AsHandle(handle_), bytes + total, piece, &put, nullptr) || put == 0) break;
+        if (!WriteFile(AsHandle(handle_), bytes + total, piece, &put, nullptr)) {
+            const DWORD error = GetLastError();
+            // A write that a stop cancelled (the console's Ctrl+C, while it waited on a pipe).
+            if (error == ERROR_OPERATION_ABORTED) Interrupted();
+            throw EWriteError(static_cast<int>(error));
+        }
+        if (put == 0) break;
         total += put;
     }
     return total;
@@ -103,13 +118,13 @@ std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin)
     LARGE_INTEGER distance;
     distance.QuadPart = offset;
     LARGE_INTEGER position;
-    if (!SetFilePointerEx(AsHandle(handle_), distance, &position, method)) throw EReadError();
+    if (!SetFilePointerEx(AsHandle(handle_), distance, &position, method)) RaiseFailure(static_cast<int>(GetLastError()));
     return position.QuadPart;
 }
 
 std::int64_t TFileStream::Size()
 {
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(AsHandle(handle_), &size)) throw EReadError();
+    if (!GetFileSizeEx(AsHandle(handle_), &size)) RaiseFailure(static_cast<int>(GetLastError()));
     return size.QuadPart;
 }

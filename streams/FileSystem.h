@@ -40,6 +40,18 @@ std::filesystem::path::string_type NameAsCompared(const std::filesystem::path::s
 // identity as IsSameFile. False when either cannot be examined.
 bool IsSameOpenFile(std::intptr_t first, std::intptr_t second) noexcept;
 
+// The running process's number (its id), as the system gives it.
+std::uint64_t ProcessNumber() noexcept;
+
+#ifdef _WIN32
+// Where a path leads through symbolic links, which the C++ library does not see on Windows:
+// the final path of the file, as the system resolves it, when that differs from the path's
+// own full path; the path itself otherwise, and when it names nothing. Raises the file-create
+// error naming the path for a loop of links, or for a link to nothing. (Windows XP, which
+// lacks the call that tells, has no symbolic links to files.)
+std::filesystem::path FinalPathOf(const std::filesystem::path& path);
+#endif
+
 // What a path names, links followed.
 enum class FileKind {
     Missing,    // nothing (or a link to nothing)

@@ -27,6 +27,8 @@ void MoveFileOver(const std::filesystem::path& from, const std::filesystem::path
 
 void RemoveFileQuietly(const std::filesystem::path& path) noexcept { ::unlink(path.c_str()); }
 
+std::uint64_t ProcessNumber() noexcept { return static_cast<std::uint64_t>(::getpid()); }
+
 namespace {
 
 // One file: the same device and file number.

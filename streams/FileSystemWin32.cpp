@@ -1,7 +1,12 @@
 #include <windows.h>
 
+#include <vector>
+
 #include "FileErrors.h"
 #include "FileSystem.h"
+#include "base/NewerWindowsCalls.h"
+#include "base/SystemText.h"
+#include "base/Utf16.h"
 
 std::filesystem::path LongPathForm(const std::filesystem::path& path)
 {
@@ -41,6 +46,8 @@ void RemoveFileQuietly(const std::filesystem::path& path) noexcept
     } catch (...) {  // no memory for the path's long form: nothing more to be done
     }
 }
+
+std::uint64_t ProcessNumber() noexcept { return GetCurrentProcessId(); }
 
 namespace {
 
@@ -86,10 +93,12 @@ bool IsOpenFile(std::intptr_t handle, const std::filesystem::path& path) noexcep
 std::filesystem::path::string_type NameAsCompared(const std::filesystem::path::string_type& name)
 {
     // The invariant upper case, as NTFS compares names; towupper in the C locale folds ASCII only.
+    // (LCMapStringW with the invariant locale: the same mapping as the newer call by locale
+    // name, which Windows XP lacks.)
     if (name.empty()) return name;
     std::wstring folded(name.size(), L'\0');
-    const int length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, name.c_str(), static_cast<int>(name.size()),
-                                     folded.data(), static_cast<int>(folded.size()), nullptr, nullptr, 0);
+    const int length = LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, name.c_str(), static_cast<int>(name.size()),
+                                    folded.data(), static_cast<int>(folded.size()));
     if (length <= 0) return name;
     folded.resize(static_cast<std::size_t>(length));
     return folded;
@@ -126,4 +135,63 @@ FileKind KindOf(const std::filesystem::path& path)
     if (type != FILE_TYPE_DISK) return FileKind::Special;
     if (known && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return FileKind::Directory;
     return FileKind::Regular;
+}
+
+namespace {
+
+// A path as the system gives it back, \\?\ or \\?\UNC\ in front, in its ordinary form (the file
+// layer puts the long form back where a path needs it).
+std::wstring WithoutLongPrefix(const std::wstring& path)
+{
+    if (path.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
+    if (path.starts_with(L"\\\\?\\")) return path.substr(4);
+    return path;
+}
+
+std::wstring FinalPathOfOpenFile(HANDLE file)
+{
+    const auto finalPath = NewerWindowsCalls::GetFinalPathNameByHandle();
+    if (!finalPath) return {};
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD length = finalPath(file, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (length >= path.size()) {  // the size needed, the terminating zero included
+        path.resize(length);
+        length = finalPath(file, path.data(), static_cast<DWORD>(path.size()), 0);
+    }
+    if (length == 0 || length >= path.size()) return {};
+    path.resize(length);
+    return WithoutLongPrefix(path);
+}
+
+EFCreateError LinkToNothingError(const std::filesystem::path& path, DWORD error)
+{
+    return EFCreateError("Cannot create file \"" + FullPathText(path) + "\". It is a symbolic link to nothing (" +
+                             SystemErrorText(static_cast<int>(error)) + ")",
+                         static_cast<int>(error));
+}
+
+}  // namespace
+
+std::filesystem::path FinalPathOf(const std::filesystem::path& path)
+{
+    const std::filesystem::path longForm = LongPathForm(path);
+    const DWORD attributes = GetFileAttributesW(longForm.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_CANT_RESOLVE_FILENAME) throw FileCreateError(path, static_cast<int>(error));  // a loop
+        return path;  // nothing there: it is created
+    }
+    const HANDLE file = CreateFileW(longForm.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_CANT_RESOLVE_FILENAME) throw FileCreateError(path, static_cast<int>(error));
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND))
+            throw LinkToNothingError(path, error);
+        return path;  // held without sharing, or the like: the replacement says what is wrong
+    }
+    const std::wstring final = FinalPathOfOpenFile(file);
+    CloseHandle(file);
+    if (final.empty() || NameAsCompared(final) == NameAsCompared(Utf8ToUtf16(FullPathText(path)))) return path;
+    return final;
 }

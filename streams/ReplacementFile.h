@@ -27,6 +27,12 @@ public:
     // zeros left out of the file (see TSparseWriter), flushed to storage as it is written
     // (see TWriteBehind).
     TStream& Stream() { return *buffer_; }
+    // The temporary file itself, as it is open (its identity, its mode).
+    const TFileStream& File() const { return file_->Stream(); }
+
+    // Other runs' temporary files in the folder that were left as they were (see
+    // TTemporaryFile::LeftAlone).
+    const std::vector<TLeftAlone>& LeftAlone() const { return file_->LeftAlone(); }
 
     // Moves the complete file over the target once it is on stable storage (see
     // TTemporaryFile::Commit, and beforeReplacing there). Raises the write error when the data

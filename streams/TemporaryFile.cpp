@@ -1,6 +1,8 @@
 #include "TemporaryFile.h"
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 
@@ -11,6 +13,7 @@ namespace {
 
 constexpr char namePrefix[] = ".kxu-";
 constexpr char nameSuffix[] = ".tmp";
+constexpr char runSeparator = '-';
 constexpr std::size_t hashDigits = 8;
 
 // FNV-1a over the name's code units as the file system compares names: a short, stable
@@ -26,14 +29,50 @@ std::uint32_t NameHash(const std::filesystem::path::string_type& name)
     return hash;
 }
 
+bool HexDigits(const std::string& text, std::size_t from, std::size_t count)
+{
+    if (text.size() < from + count) return false;
+    for (std::size_t i = from; i < from + count; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+    return true;
+}
+
+// splitmix64's finaliser: every input bit reaches every output bit.
+std::uint64_t Mix(std::uint64_t value)
+{
+    value += 0x9E3779B97F4A7C15ull;
+    value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ull;
+    value = (value ^ (value >> 27)) * 0x94D049BB133111EBull;
+    return value ^ (value >> 31);
+}
+
 }  // namespace
 
-std::filesystem::path TemporaryPathFor(const std::filesystem::path& target)
+std::string TargetKeyFor(const std::filesystem::path& target)
 {
-    char name[sizeof namePrefix + hashDigits + sizeof nameSuffix];
-    std::snprintf(name, sizeof name, "%s%08lx%s", namePrefix,
-                  static_cast<unsigned long>(NameHash(target.filename().native())), nameSuffix);
-    return target.parent_path() / name;
+    char key[sizeof namePrefix + hashDigits];
+    std::snprintf(key, sizeof key, "%s%08lx", namePrefix, static_cast<unsigned long>(NameHash(target.filename().native())));
+    return key;
+}
+
+std::filesystem::path TemporaryPathFor(const std::filesystem::path& target, std::uint32_t run)
+{
+    char name[hashDigits + 1 + sizeof nameSuffix + 1];
+    std::snprintf(name, sizeof name, "%c%08lx%s", runSeparator, static_cast<unsigned long>(run), nameSuffix);
+    return target.parent_path() / (TargetKeyFor(target) + name);
+}
+
+std::uint32_t NewRunNumber()
+{
+    // Uniqueness is the creation's business (it never takes an existing name); the number only
+    // makes a collision unlikely, between the runs of one process and of several machines.
+    static std::atomic<std::uint64_t> calls {0};
+    static const int anchor = 0;  // where the program was loaded: differs between processes
+    const auto now = static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    const auto wall = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    const std::uint64_t mixed =
+        Mix(now ^ Mix(wall ^ Mix(reinterpret_cast<std::uintptr_t>(&anchor) ^ Mix(ProcessNumber() + calls++))));
+    return static_cast<std::uint32_t>(mixed ^ (mixed >> 32));
 }
 
 std::filesystem::path FolderOf(const std::filesystem::path& target)
@@ -46,15 +85,28 @@ bool IsTemporaryName(const std::filesystem::path& name)
     const std::string text = PathToUtf8(name.filename());
     const std::size_t prefix = sizeof namePrefix - 1;
     const std::size_t suffix = sizeof nameSuffix - 1;
-    if (text.size() != prefix + hashDigits + suffix) return false;
-    if (text.compare(0, prefix, namePrefix) != 0 || text.compare(prefix + hashDigits, suffix, nameSuffix) != 0)
-        return false;
-    for (std::size_t i = prefix; i < prefix + hashDigits; ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
-    return true;
+    if (text.compare(0, prefix, namePrefix) != 0 || !HexDigits(text, prefix, hashDigits)) return false;
+    std::size_t rest = prefix + hashDigits;
+    if (text.size() == rest + 1 + hashDigits + suffix && text[rest] == runSeparator && HexDigits(text, rest + 1, hashDigits))
+        rest += 1 + hashDigits;
+    return text.size() == rest + suffix && text.compare(rest, suffix, nameSuffix) == 0;
+}
+
+bool IsTemporaryNameFor(const std::filesystem::path& name, const std::filesystem::path& target)
+{
+    const std::string text = PathToUtf8(name.filename());
+    const std::string key = TargetKeyFor(target);
+    return IsTemporaryName(name) && text.compare(0, key.size(), key) == 0;
 }
 
 ETargetBusyError TargetBusyError(const std::filesystem::path& target)
 {
     return ETargetBusyError("Cannot create file \"" + FullPathText(target) + "\". Another unpack is writing this file", 0);
+}
+
+EFCreateError TemporaryFileLostError(const std::filesystem::path& target, const std::filesystem::path& temporary)
+{
+    return EFCreateError("Cannot create file \"" + FullPathText(target) + "\". Its temporary file \"" +
+                             FullPathText(temporary) + "\" was removed or replaced by someone else",
+                         0);
 }

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -16,6 +18,7 @@
 #include "FileSystem.h"
 #include "TemporaryFile.h"
 #include "base/Exception.h"
+#include "base/SystemText.h"
 
 namespace {
 
@@ -46,6 +49,12 @@ private:
     int fd_;
 };
 
+// Readable and writable by the owner alone while it is written: the image may be private, and
+// the old file's mode is given to the new one only just before it takes the target's place.
+constexpr mode_t writingMode = 0600;
+// What a new file gets, less the umask.
+constexpr mode_t newFileMode = 0666;
+
 enum class Lock {
     Taken,        // ours now
     Held,         // someone else holds it: a running unpack
@@ -54,7 +63,7 @@ enum class Lock {
 };
 
 // The exclusive lock that marks a temporary file as being written. A file system that cannot
-// give one is no reason to refuse an unpack: the refusal of a second unpack is then best effort.
+// give one is no reason to refuse an unpack.
 Lock TakeLock(int fd)
 {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Lock::Taken;
@@ -72,41 +81,95 @@ bool NamesOpenFile(const std::filesystem::path& path, int fd)
            named.st_ino == open.st_ino;
 }
 
-// Removes a temporary file that no running unpack holds: a leftover of a run that was killed.
-// The lock is taken before the name is removed, so a file that its creator has not yet
-// locked is left to its creator (who then finds it lost its lock race and starts anew).
-// Where the file system gives no locks, a live file cannot be told from a leftover: only a
-// file of our own target's name is taken for a leftover then (claimedByUs: on Linux no other
-// unpack on this machine can be writing it), never another target's.
-bool RemoveIfLeftover(const std::filesystem::path& path, bool claimedByUs)
+// What became of another run's temporary file.
+enum class Found {
+    Removed,    // a leftover of a run that was killed: removed
+    Gone,       // no longer there
+    Live,       // held by a running unpack
+    LeftAlone,  // neither removed nor known to be live: the reason says why
+};
+
+struct TExamined {
+    Found found;
+    std::string reason;
+};
+
+TExamined LeftAloneFor(int error) { return {Found::LeftAlone, SystemErrorText(error)}; }
+
+// Removes another run's temporary file when it is a leftover: a file whose lock no one holds.
+// The lock is taken before the name is removed, so a file that its creator has not locked yet
+// goes (its creator finds it lost the name and draws another). Where the file system gives no
+// locks, a live file cannot be told from a leftover: it is left alone.
+TExamined Examine(const std::filesystem::path& path)
 {
     // Open for writing where we may: NFS gives an exclusive lock only on a file open for writing.
     constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     TDescriptor file(::open(path.c_str(), O_RDWR | flags));
-    if (file.Get() < 0 && (errno == EACCES || errno == EROFS || errno == ETXTBSY)) file.Reset(::open(path.c_str(), O_RDONLY | flags));
-    if (file.Get() < 0) return errno == ENOENT;
+    if (file.Get() < 0 && (errno == EACCES || errno == EROFS || errno == ETXTBSY || errno == EISDIR))
+        file.Reset(::open(path.c_str(), O_RDONLY | flags));
+    if (file.Get() < 0) {
+        if (errno == ENOENT) return {Found::Gone, {}};
+        if (errno == ELOOP) return {Found::LeftAlone, LeftAloneReason::NotAFile};  // a symbolic link
+        return LeftAloneFor(errno);
+    }
     struct stat info {};
-    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    const Lock lock = TakeLock(file.Get());
-    const bool leftover = lock == Lock::Taken || (lock == Lock::Unavailable && claimedByUs);
-    if (!leftover || !NamesOpenFile(path, file.Get())) return false;
-    return ::unlink(path.c_str()) == 0;
+    if (::fstat(file.Get(), &info) != 0) return LeftAloneFor(errno);
+    if (!S_ISREG(info.st_mode)) return {Found::LeftAlone, LeftAloneReason::NotAFile};
+    switch (TakeLock(file.Get())) {
+    case Lock::Taken: break;
+    case Lock::Held: return {Found::Live, {}};
+    case Lock::Unavailable: return {Found::LeftAlone, LeftAloneReason::WithoutLocks};
+    case Lock::Failed: return LeftAloneFor(errno);
+    }
+    if (!NamesOpenFile(path, file.Get())) return {Found::Gone, {}};  // replaced meanwhile: not the file examined
+    if (::unlink(path.c_str()) != 0) return errno == ENOENT ? TExamined{Found::Gone, {}} : LeftAloneFor(errno);
+    return {Found::Removed, {}};
 }
 
-void RemoveLeftovers(const std::filesystem::path& folder, const std::filesystem::path& ownTemporary, bool claimed)
+// Looks at every other temporary file in the folder (see Examine). Raises the busy error when
+// a live one is the target's.
+void ExamineOthers(const std::filesystem::path& folder, const std::filesystem::path& target, std::vector<TLeftAlone>& leftAlone)
 {
     std::error_code error;
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
-        if (IsTemporaryName(entry->path().filename()))
-            RemoveIfLeftover(entry->path(), claimed && entry->path().filename() == ownTemporary.filename());
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const std::filesystem::path& path = entry->path();
+        if (!IsTemporaryName(path.filename())) continue;
+        TExamined examined = Examine(path);
+        if (examined.found == Found::Live && IsTemporaryNameFor(path.filename(), target)) throw TargetBusyError(target);
+        if (examined.found == Found::LeftAlone) leftAlone.push_back({path, std::move(examined.reason)});
+    }
 }
 
-// The new file takes the old one's permission bits, and its owner and group where this
-// process may set them: an image that was readable only by its owner stays so.
-void KeepModeOf(const std::filesystem::path& target, int fd)
+mode_t CurrentUmask()
+{
+#ifdef __linux__
+    // Read where the system shows it: setting the mask to read it back would change it for a
+    // moment for every thread.
+    TDescriptor status(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    char text[4096];
+    const ssize_t got = status.Get() < 0 ? -1 : ::read(status.Get(), text, sizeof text - 1);
+    if (got > 0) {
+        text[got] = '\0';
+        if (const char* field = std::strstr(text, "\nUmask:")) return static_cast<mode_t>(std::strtoul(field + 7, nullptr, 8));
+    }
+#endif
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// Just before the new file takes the target's place, it takes the old one's permission bits,
+// and its owner and group where this process may set them: an image that was readable only by
+// its owner stays so. A new target gets what a new file gets: 0666 less the umask.
+void GiveTargetsMode(const std::filesystem::path& target, int fd)
 {
     struct stat old {};
-    if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;  // a new image: 0666 less the umask
+    if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
+        if (::fchmod(fd, newFileMode & ~CurrentUmask()) != 0) {
+            // A file system without modes (FAT, some network ones): it gives files what it gives.
+        }
+        return;
+    }
     struct stat own {};
     if (::fstat(fd, &own) == 0 && (own.st_uid != old.st_uid || own.st_gid != old.st_gid)) {
         // The owner only root may give; the group an owner may give to a group of its own.
@@ -116,7 +179,7 @@ void KeepModeOf(const std::filesystem::path& target, int fd)
     }
     // After the owner: a change of owner clears set-id bits.
     if (::fchmod(fd, old.st_mode & 07777) != 0) {
-        // A file system without modes (FAT, some network ones): it gives files what it gives.
+        // As above: a file system without modes.
     }
 }
 
@@ -132,15 +195,15 @@ void FlushFolder(const std::filesystem::path& folder)
 #ifdef __linux__
 // A file without a name cannot be met by a second unpack, so the claim on the target is a
 // name of its own: an abstract socket address (no file, gone with the process), made of the
-// folder's identity and the temporary name.
-int ClaimTarget(const std::filesystem::path& folder, const std::filesystem::path& temporaryName)
+// folder's identity and the target's key.
+int ClaimTarget(const std::filesystem::path& folder, const std::string& targetKey)
 {
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) return -1;
     TDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (socket.Get() < 0) return -1;
-    const std::string name = "kestrix-unpack/" + std::to_string(info.st_dev) + "/" + std::to_string(info.st_ino) + "/" +
-                             temporaryName.native();
+    const std::string name =
+        "kestrix-unpack/" + std::to_string(info.st_dev) + "/" + std::to_string(info.st_ino) + "/" + targetKey;
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
     if (name.size() + 1 > sizeof address.sun_path) return -1;
@@ -156,13 +219,17 @@ int OpenUnnamed(const std::filesystem::path& folder, int& error)
 {
     error = 0;
     if (::access("/proc/self/fd", X_OK) != 0) return -1;
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, writingMode);
     if (fd >= 0) return fd;
     // Unsupported here: the named file is made instead. Anything else is the folder's trouble.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) error = errno;
     return -1;
 }
 #endif
+
+// Tries for a name of this run's own a few times: each try is lost only to a collision of run
+// numbers, or to another run that took the new file for a leftover before it was locked.
+constexpr int nameAttempts = 8;
 
 }  // namespace
 
@@ -171,47 +238,43 @@ struct TTemporaryFile::THold {
     TDescriptor keep;   // a second descriptor of the file: keeps the lock and the file after Close
 };
 
-TTemporaryFile::TTemporaryFile(std::filesystem::path target)
-    : target_(std::move(target)), temporary_(TemporaryPathFor(target_)), hold_(std::make_unique<THold>())
+TTemporaryFile::TTemporaryFile(std::filesystem::path target) : target_(std::move(target)), hold_(std::make_unique<THold>())
 {
     const std::filesystem::path folder = FolderOf(target_);
     CheckReplaceable(target_);
     TDescriptor file;
 #ifdef __linux__
-    // Claimed first: leftovers of our own name are then known to be no live unpack's.
-    hold_->claim.Reset(ClaimTarget(folder, temporary_.filename()));
+    hold_->claim.Reset(ClaimTarget(folder, TargetKeyFor(target_)));
     if (hold_->claim.Get() < 0 && errno == EADDRINUSE) throw TargetBusyError(target_);
-    const bool claimed = hold_->claim.Get() >= 0;
-    RemoveLeftovers(folder, temporary_, claimed);
+    ExamineOthers(folder, target_, leftAlone_);
     int error = 0;
     file.Reset(OpenUnnamed(folder, error));
     if (error != 0) throw FileCreateError(target_, error);
     if (file.Get() >= 0 && TakeLock(file.Get()) == Lock::Failed) throw FileCreateError(target_, errno);
 #else
-    const bool claimed = false;
-    RemoveLeftovers(folder, temporary_, claimed);
+    ExamineOthers(folder, target_, leftAlone_);
 #endif
-    constexpr int attempts = 5;  // each lost only to another run removing what it took for a leftover
     for (int attempt = 0; file.Get() < 0; ++attempt) {
-        if (attempt == attempts) throw TargetBusyError(target_);
-        TDescriptor created(::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (attempt == nameAttempts) throw FileCreateError(target_, EEXIST);
+        const std::filesystem::path candidate = TemporaryPathFor(target_, NewRunNumber());
+        TDescriptor created(::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, writingMode));
         if (created.Get() < 0) {
-            if (errno != EEXIST) throw FileCreateError(target_, errno);
-            if (!RemoveIfLeftover(temporary_, claimed)) throw TargetBusyError(target_);
-            continue;
+            if (errno == EEXIST) continue;
+            throw FileCreateError(target_, errno);
         }
         const Lock lock = TakeLock(created.Get());
-        // Lost the name to another run (it took our new file for a leftover): start anew.
-        if (lock == Lock::Held || !NamesOpenFile(temporary_, created.Get())) continue;
         if (lock == Lock::Failed) {
             const int failure = errno;
-            ::unlink(temporary_.c_str());  // ours, and never to be left behind
+            ::unlink(candidate.c_str());  // ours, and never to be left behind
             throw FileCreateError(target_, failure);
         }
+        if (lock == Lock::Held || !NamesOpenFile(candidate, created.Get())) continue;  // taken for a leftover
+        temporary_ = candidate;
         file.Reset(created.Release());
         named_ = true;
     }
-    hold_->keep.Reset(::dup(file.Get()));
+    // A copy that the program's children never inherit: one outliving the run would keep the lock.
+    hold_->keep.Reset(::fcntl(file.Get(), F_DUPFD_CLOEXEC, 0));
     if (hold_->keep.Get() < 0) {
         const int error = errno;
         if (named_) ::unlink(temporary_.c_str());
@@ -223,30 +286,34 @@ TTemporaryFile::TTemporaryFile(std::filesystem::path target)
 TTemporaryFile::~TTemporaryFile()
 {
     stream_.reset();
-    // Removed while still locked, so no other run can take the name for a leftover meanwhile.
-    if (!committed_ && named_) ::unlink(temporary_.c_str());
+    // Removed while still locked, so no other run can take the name for a leftover meanwhile;
+    // and only while the name is still this run's file.
+    if (!committed_ && named_ && NamesOpenFile(temporary_, hold_->keep.Get())) ::unlink(temporary_.c_str());
 }
 
 void TTemporaryFile::Commit(const std::function<void()>& beforeReplacing)
 {
-    KeepModeOf(target_, static_cast<int>(stream_->Handle()));
+    GiveTargetsMode(target_, static_cast<int>(stream_->Handle()));
     // The data reaches stable storage before the file takes the target's name: after a crash
     // the target is either the old file or the whole new one, never an empty or a zeroed one.
     stream_->Flush();
     stream_->Close();  // reports what could not be stored; the second descriptor keeps the lock
-    if (!named_) {
-        // Given a name only now. Someone else's file by that name is a leftover (the claim is
-        // ours), unless it is locked: then another unpack is finishing the same target.
-        const std::string self = "/proc/self/fd/" + std::to_string(hold_->keep.Get());
-        int linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary_.c_str(), AT_SYMLINK_FOLLOW);
-        if (linked != 0 && errno == EEXIST) {
-            if (!RemoveIfLeftover(temporary_, true)) throw TargetBusyError(target_);
-            linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary_.c_str(), AT_SYMLINK_FOLLOW);
+    const std::string self = "/proc/self/fd/" + std::to_string(hold_->keep.Get());
+    for (int attempt = 0; !named_; ++attempt) {
+        // Given a name of its own only now.
+        if (attempt == nameAttempts) throw FileCreateError(target_, EEXIST);
+        const std::filesystem::path candidate = TemporaryPathFor(target_, NewRunNumber());
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            temporary_ = candidate;
+            named_ = true;
+        } else if (errno != EEXIST) {
+            throw FileCreateError(target_, errno);
         }
-        if (linked != 0) throw FileCreateError(target_, errno);
-        named_ = true;
     }
     if (beforeReplacing) beforeReplacing();
+    // No run removes another's live file, but on a file system without locks an older version
+    // may, and so may a person: only this run's own file takes the target's place.
+    if (!NamesOpenFile(temporary_, hold_->keep.Get())) throw TemporaryFileLostError(target_, temporary_);
     MoveFileOver(temporary_, target_);
     committed_ = true;
     FlushFolder(FolderOf(target_));

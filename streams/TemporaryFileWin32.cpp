@@ -7,36 +7,103 @@
 #include "FileErrors.h"
 #include "FileSystem.h"
 #include "TemporaryFile.h"
+#include "base/NewerWindowsCalls.h"
+#include "base/SystemText.h"
 
-// The temporary file is open without FILE_SHARE_DELETE from its creation to its rename, so no
-// other run can remove it: only a leftover of a run that was killed can be deleted.
+// The temporary file is open without delete sharing from its creation until it has replaced
+// the target (or, where it is moved by name, held by a second handle that shares deleting
+// only with the move), so no other run can remove it: a run removes another's file only by
+// opening it for no one else, which succeeds only for the leftover of a run that was killed.
 
 namespace {
 
 // Virus scanners, the search indexer and the disk-image tool the user opened the image with
 // hold a file for a moment; a replacement that meets one is tried again for this long.
-constexpr ULONGLONG replaceRetryFor = 2000;
+constexpr DWORD replaceRetryFor = 2000;
 constexpr DWORD replaceRetryEvery = 100;
+constexpr int nameAttempts = 8;
 
-void RemoveLeftovers(const std::filesystem::path& folder)
+// A handle that is closed with its owner.
+class THandle {
+public:
+    THandle() = default;
+    ~THandle() { Reset(); }
+    THandle(const THandle&) = delete;
+    THandle& operator=(const THandle&) = delete;
+    HANDLE Get() const { return handle_; }
+    void Reset(HANDLE handle = INVALID_HANDLE_VALUE)
+    {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+        handle_ = handle;
+    }
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+// What became of another run's temporary file.
+enum class Found { Removed, Gone, Live, LeftAlone };
+
+struct TExamined {
+    Found found;
+    std::string reason;
+};
+
+// Removes another run's temporary file when it is a leftover: opened for no one else and
+// deleted as it is closed, which succeeds only when no run holds it (a live one is open
+// without delete sharing, or shares it only with its own move).
+TExamined Examine(const std::filesystem::path& path)
 {
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
-        if (IsTemporaryName(entry->path().filename())) DeleteFileW(LongPathForm(entry->path()).c_str());
+    const std::filesystem::path longForm = LongPathForm(path);
+    const DWORD attributes = GetFileAttributesW(longForm.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {Found::Gone, {}};
+        return {Found::LeftAlone, SystemErrorText(static_cast<int>(error))};
+    }
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+        return {Found::LeftAlone, LeftAloneReason::NotAFile};
+    const HANDLE file = CreateFileW(longForm.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return {Found::Removed, {}};
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return {Found::Gone, {}};
+    if (error == ERROR_SHARING_VIOLATION) return {Found::Live, {}};
+    return {Found::LeftAlone, SystemErrorText(static_cast<int>(error))};
 }
 
-// Renames the open file over the target without letting go of it. ERROR_NOT_SUPPORTED and its
-// like: the system does not offer renaming an open file.
+// Looks at every other temporary file in the folder (see Examine). Raises the busy error when
+// a live one is the target's.
+void ExamineOthers(const std::filesystem::path& folder, const std::filesystem::path& target, std::vector<TLeftAlone>& leftAlone)
+{
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const std::filesystem::path& path = entry->path();
+        if (!IsTemporaryName(path.filename())) continue;
+        TExamined examined = Examine(path);
+        if (examined.found == Found::Live && IsTemporaryNameFor(path.filename(), target)) throw TargetBusyError(target);
+        if (examined.found == Found::LeftAlone) leftAlone.push_back({path, std::move(examined.reason)});
+    }
+}
+
+// Renames the open file over the target without letting go of it (Vista and later).
+// ERROR_NOT_SUPPORTED and its like: the file system does not offer it.
 DWORD RenameOpenFile(HANDLE file, const std::filesystem::path& target)
 {
+    const auto setInformation = NewerWindowsCalls::SetFileInformationByHandle();
+    using NewerWindowsCalls::RenameInformation;
     const std::wstring name = LongPathForm(std::filesystem::absolute(target)).wstring();
-    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
-    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    std::vector<unsigned char> buffer(sizeof(RenameInformation) + name.size() * sizeof(wchar_t));
+    auto* info = reinterpret_cast<RenameInformation*>(buffer.data());
     info->ReplaceIfExists = TRUE;
     info->RootDirectory = nullptr;
     info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
     std::memcpy(info->FileName, name.data(), name.size() * sizeof(wchar_t));
-    if (SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))) return ERROR_SUCCESS;
+    if (setInformation(file, NewerWindowsCalls::FileRenameInformation, info, static_cast<DWORD>(buffer.size())))
+        return ERROR_SUCCESS;
     return GetLastError();
 }
 
@@ -48,48 +115,65 @@ bool CannotRenameOpenFiles(DWORD error)
 // Someone holds the target for a moment, or holds it open for good.
 bool TargetHeld(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED; }
 
+// Marks an open file to be deleted when its last handle closes (Vista and later).
+bool DeleteWhenClosed(HANDLE file)
+{
+    const auto setInformation = NewerWindowsCalls::SetFileInformationByHandle();
+    NewerWindowsCalls::DispositionInformation disposal {TRUE};
+    return setInformation &&
+           setInformation(file, NewerWindowsCalls::FileDispositionInformation, &disposal, sizeof disposal) != 0;
+}
+
 }  // namespace
 
-struct TTemporaryFile::THold {};
+struct TTemporaryFile::THold {
+    // Where the file is moved by name: the handle that keeps it this run's between the close of
+    // the stream and the move. It shares deleting, which the move needs; another run's test
+    // for a leftover shares nothing and so still fails.
+    THandle keep;
+};
 
-TTemporaryFile::TTemporaryFile(std::filesystem::path target)
-    : target_(std::move(target)), temporary_(TemporaryPathFor(target_))
+TTemporaryFile::TTemporaryFile(std::filesystem::path target) : target_(std::move(target)), hold_(std::make_unique<THold>())
 {
     CheckReplaceable(target_);
-    RemoveLeftovers(FolderOf(target_));
-    // The temporary name is longer than its target's: in its \\?\ form where it reaches the
-    // old limit of 260 characters, so a target that fits is never refused for it.
-    const std::filesystem::path temporary = LongPathForm(temporary_);
-    constexpr int attempts = 5;
+    ExamineOthers(FolderOf(target_), target_, leftAlone_);
     for (int attempt = 0; !stream_; ++attempt) {
-        if (attempt == attempts) throw TargetBusyError(target_);
-        const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            stream_ = std::make_unique<TFileStream>(reinterpret_cast<std::intptr_t>(file));
-            named_ = true;
-            break;
+        if (attempt == nameAttempts) throw FileCreateError(target_, ERROR_FILE_EXISTS);
+        const std::filesystem::path candidate = TemporaryPathFor(target_, NewRunNumber());
+        // The temporary name is longer than its target's: in its \\?\ form where it reaches the
+        // old limit of 260 characters, so a target that fits is never refused for it. Reading is
+        // shared, so that the handle that keeps the file while it is moved by name can be opened.
+        const HANDLE file = CreateFileW(LongPathForm(candidate).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                        FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+            throw FileCreateError(target_, static_cast<int>(error));
         }
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) throw FileCreateError(target_, static_cast<int>(error));
-        // A leftover is removed and the name taken; a file held open is another unpack's.
-        if (!DeleteFileW(temporary.c_str())) {
-            const DWORD removal = GetLastError();
-            if (removal == ERROR_SHARING_VIOLATION || removal == ERROR_ACCESS_DENIED) throw TargetBusyError(target_);
-            if (removal != ERROR_FILE_NOT_FOUND) throw FileCreateError(target_, static_cast<int>(removal));
-        }
+        stream_ = std::make_unique<TFileStream>(reinterpret_cast<std::intptr_t>(file));
+        temporary_ = candidate;
+        named_ = true;
     }
 }
 
 TTemporaryFile::~TTemporaryFile()
 {
     if (committed_ || !stream_) return;
-    // Deleted through its own handle, so it is never let go while it still has its name.
-    FILE_DISPOSITION_INFO disposal {TRUE};
-    const bool marked = SetFileInformationByHandle(reinterpret_cast<HANDLE>(stream_->Handle()), FileDispositionInfo,
-                                                   &disposal, sizeof disposal) != 0;
+    // Deleted through its own handle where the system offers it, so it is never let go while it
+    // still has its name; otherwise by name, while the handle that keeps it (if any) is open.
+    if (stream_->IsOpen() && DeleteWhenClosed(reinterpret_cast<HANDLE>(stream_->Handle()))) return;
     stream_.reset();
-    if (!marked) RemoveFileQuietly(temporary_);
+    RemoveFileQuietly(temporary_);
+}
+
+void TTemporaryFile::LetGoForMove()
+{
+    // Kept this run's by a second handle until it is moved: see THold.
+    hold_->keep.Reset(CreateFileW(LongPathForm(temporary_).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (hold_->keep.Get() == INVALID_HANDLE_VALUE) throw FileCreateError(target_, static_cast<int>(GetLastError()));
+    stream_->Close();
 }
 
 void TTemporaryFile::Commit(const std::function<void()>& beforeReplacing)
@@ -97,29 +181,38 @@ void TTemporaryFile::Commit(const std::function<void()>& beforeReplacing)
     // The data reaches stable storage before the file takes the target's name.
     stream_->Flush();
     const HANDLE file = reinterpret_cast<HANDLE>(stream_->Handle());
-    const ULONGLONG retryUntil = GetTickCount64() + replaceRetryFor;
+    // Renamed by its handle where the system offers it (Vista and later); otherwise the file is
+    // let go of and moved by name, with write-through.
+    bool byHandle = NewerWindowsCalls::SetFileInformationByHandle() != nullptr;
+    if (!byHandle) LetGoForMove();
+    const DWORD started = GetTickCount();  // the difference of two counts is right across a wrap
     for (;;) {
         if (beforeReplacing) beforeReplacing();
         CheckReplaceable(target_);
-        const DWORD error = RenameOpenFile(file, target_);
-        if (error == ERROR_SUCCESS) break;
-        if (CannotRenameOpenFiles(error)) {
-            // An older system: let go of the file and move it by name (with write-through).
-            stream_->Close();
-            try {
-                MoveFileOver(temporary_, target_);
-            } catch (...) {
-                RemoveFileQuietly(temporary_);
-                stream_.reset();
-                throw;
-            }
-            committed_ = true;
-            return;
+        DWORD error = byHandle ? RenameOpenFile(file, target_) : ERROR_SUCCESS;
+        if (byHandle && CannotRenameOpenFiles(error)) {
+            // A file system that does not offer it: moved by name after all.
+            LetGoForMove();
+            byHandle = false;
         }
-        if (!TargetHeld(error) || GetTickCount64() >= retryUntil) throw FileCreateError(target_, static_cast<int>(error));
+        if (!byHandle) {
+            if (!IsOpenFile(reinterpret_cast<std::intptr_t>(hold_->keep.Get()), temporary_))
+                throw TemporaryFileLostError(target_, temporary_);
+            error = MoveFileExW(LongPathForm(temporary_).c_str(), LongPathForm(target_).c_str(),
+                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                        ? ERROR_SUCCESS
+                        : GetLastError();
+        }
+        if (error == ERROR_SUCCESS) break;
+        if (!TargetHeld(error) || GetTickCount() - started >= replaceRetryFor)
+            throw FileCreateError(target_, static_cast<int>(error));
         Sleep(replaceRetryEvery);
     }
     committed_ = true;
+    if (!byHandle) {
+        hold_->keep.Reset();
+        return;
+    }
     // The target is replaced: its new name goes to storage too (NTFS logs it with the file's
     // metadata), and nothing from here on is a failure of the unpack.
     FlushFileBuffers(file);

@@ -44,9 +44,9 @@ void TWriteBehind::Flusher()
         if (stopping_ && !(flushWanted_ && flushBeforeStopping_)) return;
         flushWanted_ = false;
         lock.unlock();
-        const bool stored = file_.FlushToStorage();
+        const int error = file_.FlushToStorage();
         lock.lock();
-        if (!stored) failed_ = true;
+        if (error != 0 && failure_ == 0) failure_ = error;
     }
 }
 
@@ -65,5 +65,5 @@ void TWriteBehind::Stop(bool flushFirst) noexcept
 void TWriteBehind::Finish()
 {
     Stop(true);
-    if (failed_) throw EWriteError();
+    if (failure_ != 0) throw EWriteError(failure_);
 }

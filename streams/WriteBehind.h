@@ -51,6 +51,6 @@ private:
     bool flushWanted_ = false;
     bool stopping_ = false;
     bool flushBeforeStopping_ = false;
-    bool failed_ = false;
+    int failure_ = 0;  // the system's error code of the first flush that failed
     std::thread flusher_;  // started with the first request: a small image never needs it
 };

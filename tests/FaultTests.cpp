@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -52,8 +53,9 @@ void ExpectPreviousImageAlone(const fs::path& folder)
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
 // The small file systems that the fault-mounts fixture provides, or nothing where it could not
-// mount them (not root). Windows sees them through Wine's drive Z:, the Unix root.
-std::optional<fs::path> FaultMounts()
+// mount them (not root; the marker names which). Windows sees them through Wine's drive Z:,
+// the Unix root.
+std::optional<fs::path> FaultMounts(const char* marker = "mounted")
 {
     const char* root = std::getenv("KESTRIX_FAULT_MOUNTS");
     if (!root) return std::nullopt;
@@ -63,7 +65,7 @@ std::optional<fs::path> FaultMounts()
 #else
     const std::string path = root;
 #endif
-    if (!fs::exists(fs::path(path) / "mounted")) return std::nullopt;
+    if (!fs::exists(fs::path(path) / marker)) return std::nullopt;
     return fs::path(path);
 }
 
@@ -164,6 +166,31 @@ TEST(Faults, AFullDiskIsTheWriteError)
         ExpectPreviousImageAlone(imageFolder);
         fs::remove(imageFolder / "root.img");
     }
+}
+
+// The sparse writer moves past the zeros: the move beyond the largest file the file system holds
+// is refused (and so is a write there), which is the image's failure, not the archive's.
+TEST(Faults, AnImageLargerThanTheLargestFileOfItsDiskIsTheWriteError)
+{
+    const std::optional<fs::path> mounts = FaultMounts("ext2-mounted");
+    if (!mounts) GTEST_SKIP() << "needs the ext2 of 1 KiB blocks of the fault-mounts fixture (run as root)";
+    if (sizeof(void*) == 4) GTEST_SKIP() << "17 GiB through the 32-bit build's zlib take minutes under the emulator";
+    const fs::path imageFolder = *mounts / "ext2-1k" / "faults";  // its largest file: 16 GiB
+    fs::create_directory(imageFolder);
+    ScratchDir dir;
+    WriteFile(dir / "root.gz", RootArchive(GzipOfRepeatedByte(17 * 1024, 0)));
+    WriteFile(imageFolder / "root.img", previousImage);
+    try {
+        ExtractRootImage(dir / "root.gz", imageFolder / "root.img");
+        ADD_FAILURE() << "a 17 GiB image was stored where 16 GiB is the most";
+    } catch (const EWriteError& error) {
+        EXPECT_STREQ(error.what(), "Stream write error");
+#ifndef _WIN32
+        EXPECT_EQ(error.SystemError(), EFBIG);
+#endif
+    }
+    ExpectPreviousImageAlone(imageFolder);
+    fs::remove_all(imageFolder);
 }
 
 TEST(Faults, AFolderThatTakesNoFileIsTheFileCreateError)

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "base/NewerWindowsCalls.h"
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -160,30 +162,113 @@ TEST(ReplacementFile, ASecondReplacementOfTheSameTargetIsRefusedWhileTheFirstRun
 TEST(ReplacementFile, LeftoversOfKilledRunsInTheFolderAreRemoved)
 {
     ScratchDir dir;
-    // What a run killed outright leaves: its temporary file, held by no one.
-    const std::filesystem::path leftovers[] = {TemporaryPathFor(dir / "root.img"), TemporaryPathFor(dir / "other.img")};
+    // What runs killed outright leave: their temporary files, held by no one (also the one
+    // name per target that older versions used).
+    const std::filesystem::path leftovers[] = {TemporaryPathFor(dir / "root.img", 1), TemporaryPathFor(dir / "other.img", 2),
+                                               dir / (TargetKeyFor(dir / "root.img") + ".tmp")};
     for (const auto& leftover : leftovers) WriteFile(leftover, BytesOf("half an image"));
     WriteFile(dir / ".kxu-not-ours.tmp", BytesOf("kept"));
     TReplacementFile image(dir / "root.img");
+    EXPECT_TRUE(image.LeftAlone().empty());
     image.Stream().WriteBuffer("image", 5);
     image.Commit();
     EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{".kxu-not-ours.tmp", "root.img"}));
 }
 
-TEST(ReplacementFile, TheTemporaryNameIsShortAndTheSameForOneTarget)
+TEST(ReplacementFile, WhatCannotBeRemovedIsLeftAloneWithItsReasonAndTheUnpackGoesOn)
+{
+    ScratchDir dir;
+    // Something of a temporary name that is no file: no leftover of ours, and no live unpack.
+    const std::filesystem::path folder = TemporaryPathFor(dir / "root.img", 7);
+    std::filesystem::create_directory(folder);
+    TReplacementFile image(dir / "root.img");
+    ASSERT_EQ(image.LeftAlone().size(), 1u);
+    EXPECT_EQ(image.LeftAlone()[0].path, folder);
+    EXPECT_EQ(image.LeftAlone()[0].reason, LeftAloneReason::NotAFile);
+    image.Stream().WriteBuffer("image", 5);
+    image.Commit();
+    EXPECT_EQ(ReadFile(dir / "root.img"), BytesOf("image"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+TEST(ReplacementFile, NoOtherRunTakesTheFileForALeftoverUntilItHasReplacedTheTarget)
+{
+    // On Windows XP the file is let go of and moved by name: it must stay this run's all the same.
+    for (const bool olderWindows : {false, true}) {
+#ifdef _WIN32
+        NewerWindowsCalls::HideForTesting(olderWindows);
+#else
+        if (olderWindows) break;
+#endif
+        ScratchDir dir;
+        WriteFile(dir / "root.img", BytesOf("old"));
+        TReplacementFile image(dir / "root.img");
+        image.Stream().WriteBuffer("image", 5);
+        // Other unpacks start just before the replacement: of the same target, and of another.
+        bool refused = false;
+        image.Commit([&] {
+            try {
+                TReplacementFile second(dir / "root.img");
+            } catch (const ETargetBusyError&) {
+                refused = true;
+            }
+            TReplacementFile other(dir / "other.img");
+        });
+        EXPECT_TRUE(refused) << olderWindows;
+        EXPECT_EQ(ReadFile(dir / "root.img"), BytesOf("image")) << olderWindows;
+        EXPECT_EQ(dir.FileNames(), std::vector<std::string>{"root.img"}) << olderWindows;
+    }
+#ifdef _WIN32
+    NewerWindowsCalls::HideForTesting(false);
+#endif
+}
+
+#ifndef _WIN32
+TEST(ReplacementFile, OnlyThisRunsOwnFileTakesTheTargetsPlace)
+{
+    ScratchDir dir;
+    WriteFile(dir / "root.img", BytesOf("old"));
+    TReplacementFile image(dir / "root.img");
+    image.Stream().WriteBuffer("image", 5);
+    // Just before the replacement someone puts a file of their own in the temporary file's place.
+    const auto replaceTheTemporaryFile = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            if (IsTemporaryName(entry.path().filename())) {
+                std::filesystem::remove(entry.path());
+                WriteFile(entry.path(), BytesOf("someone else's"));
+            }
+    };
+    try {
+        image.Commit(replaceTheTemporaryFile);
+        ADD_FAILURE() << "someone else's file replaced the target";
+    } catch (const EFCreateError& error) {
+        EXPECT_NE(std::string(error.what()).find("was removed or replaced by someone else"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(ReadFile(dir / "root.img"), BytesOf("old"));
+    EXPECT_EQ(dir.FileNames().size(), 2u) << "someone else's file is not removed";
+}
+#endif
+
+TEST(ReplacementFile, TheTemporaryNameIsShortAndEachRunsOwn)
 {
     const std::filesystem::path folder = "out";
-    const std::filesystem::path name = TemporaryPathFor(folder / (std::string(200, 'x') + ".img"));
+    const std::filesystem::path target = folder / (std::string(200, 'x') + ".img");
+    const std::filesystem::path name = TemporaryPathFor(target, 0x12345678);
     EXPECT_EQ(name.parent_path(), folder);
     EXPECT_TRUE(IsTemporaryName(name));
-    EXPECT_LE(PathToUtf8(name.filename()).size(), 17u);
-    EXPECT_EQ(TemporaryPathFor(folder / "root.img"), TemporaryPathFor(folder / "root.img"));
-    EXPECT_NE(TemporaryPathFor(folder / "root.img"), TemporaryPathFor(folder / "root2.img"));
+    EXPECT_TRUE(IsTemporaryNameFor(name, target));
+    EXPECT_FALSE(IsTemporaryNameFor(name, folder / "root.img"));
+    EXPECT_EQ(PathToUtf8(name.filename()).size(), 26u);
+    EXPECT_NE(NewRunNumber(), NewRunNumber());
+    EXPECT_NE(TemporaryPathFor(folder / "root.img", 1), TemporaryPathFor(folder / "root.img", 2));
+    EXPECT_NE(TargetKeyFor(folder / "root.img"), TargetKeyFor(folder / "root2.img"));
+    for (const char* notTemporary : {".kxu-1234567.tmp", ".kxu-12345678-1234567.tmp", ".kxu-12345678-12345678.tm", "kxu-12345678.tmp"})
+        EXPECT_FALSE(IsTemporaryName(notTemporary)) << notTemporary;
 #ifdef _WIN32
     // Names in another case are the same name on Windows, beyond ASCII too.
-    EXPECT_EQ(TemporaryPathFor(folder / "root.img"), TemporaryPathFor(folder / "ROOT.IMG"));
-    EXPECT_EQ(TemporaryPathFor(folder / L"\u00c4.img"), TemporaryPathFor(folder / L"\u00e4.img"));  // Ä, ä
-    EXPECT_EQ(TemporaryPathFor(folder / L"\u0416.img"), TemporaryPathFor(folder / L"\u0436.img"));  // Ж, ж
+    EXPECT_EQ(TargetKeyFor(folder / "root.img"), TargetKeyFor(folder / "ROOT.IMG"));
+    EXPECT_EQ(TargetKeyFor(folder / L"\u00c4.img"), TargetKeyFor(folder / L"\u00e4.img"));  // Ä, ä
+    EXPECT_EQ(TargetKeyFor(folder / L"\u0416.img"), TargetKeyFor(folder / L"\u0436.img"));  // Ж, ж
 #endif
 }
 
@@ -207,6 +292,9 @@ TEST(ReplacementFile, TheNewFileKeepsTheOldOnesModeAndANewOneFollowsTheUmask)
         ::chmod((dir / "root.img").c_str(), mode);
         TReplacementFile image(dir / "root.img");
         image.Stream().WriteBuffer("image", 5);
+        struct stat writing {};
+        ::fstat(static_cast<int>(image.File().Handle()), &writing);
+        EXPECT_EQ(writing.st_mode & 07777, 0600u) << "while written, the image is its owner's alone";
         image.Commit();
         EXPECT_EQ(StatOf(dir / "root.img").st_mode & 07777, mode);
     }

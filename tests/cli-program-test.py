@@ -163,9 +163,9 @@ def write_big_archive(path, mib_count):
         out.write(struct.pack("<II", crc, (mib_count * MIB) & 0xFFFFFFFF))
 
 
-def holds_big_image(path):
-    """Whether PATH holds the large image: BIG_MB MiB of 'K'."""
-    if path.stat().st_size != BIG_MB * MIB:
+def holds_big_image(path, mib_count=BIG_MB):
+    """Whether PATH holds the image of write_big_archive: MIB_COUNT MiB of 'K'."""
+    if path.stat().st_size != mib_count * MIB:
         return False
     piece = b"K" * MIB
     with open(path, "rb") as image:
@@ -521,29 +521,34 @@ def stop_while_a_write_waits():
 
 
 # --- file systems without locks or unnamed files, and stops around the replacement -----------
-def temporary_name(target):
-    """The temporary file's name for a target: FNV-1a of the target's name, as the program
-    makes it (POSIX: over the name's bytes)."""
+def temporary_name(target, run):
+    """The temporary file's name of one run for a target: FNV-1a of the target's name, as the
+    program makes it (POSIX: over the name's bytes), and the run's number."""
     digest = 2166136261
     for byte in os.fsencode(target):
         digest = ((digest ^ byte) * 16777619) & 0xFFFFFFFF
-    return f".kxu-{digest:08x}.tmp"
+    return f".kxu-{digest:08x}-{run:08x}.tmp"
 
 
 def without_locks():
     """NFS without its lock service: flock fails (ENOLCK), and there are no unnamed files. No
-    unpack is refused for it, nothing is left behind, a killed run's leftover of the same target
-    goes, and a second unpack on this machine is still refused at once."""
+    unpack is refused for it, nothing is left behind, a leftover is left alone and named (it
+    cannot be told from a live file of another machine's unpack), and a second unpack on this
+    machine is still refused at once."""
     no_locks = standin(no_locks=1, no_tmpfile=1)
     run_case("no locks, no unnamed files", ["a.gz"], output="root.img", env=no_locks)
 
+    # A leftover cannot be told from another machine's live file: left alone, and named.
     folder = WORK / "leftover-without-locks"
     folder.mkdir()
     shutil.copy(INPUTS / "good.gz", folder / "a.gz")
-    (folder / temporary_name("root.img")).write_bytes(b"half an image")
+    leftover = temporary_name("root.img", 0x12345678)
+    (folder / leftover).write_bytes(b"half an image")
     result = run_into_files(["a.gz"], folder, no_locks)
-    expect(result.status == 0 and listing(folder) == ["a.gz", "root.img"]
-           and (folder / "root.img").read_bytes() == IMAGE,
+    expect(result.status == 0 and listing(folder) == sorted([leftover, "a.gz", "root.img"])
+           and (folder / "root.img").read_bytes() == IMAGE
+           and re.fullmatch(f'kestrix-unpack: left ".*/{re.escape(leftover)}" alone: the file system gives no locks.*\n',
+                            text(result.err)),
            f"a leftover without locks: exit {result.status}, {text(result.err)}, {listing(folder)}")
 
     # The first unpack is held in its flush while the second tries the same target.
@@ -593,7 +598,8 @@ def a_lost_flush_error():
     write_big_archive(folder / "medium.gz", 40)  # past the first flush's stretch
     (folder / "root.img").write_bytes(PREVIOUS)
     result = run_into_files(["medium.gz"], folder, standin(fail_fsync=1))
-    expect(result.status == 1 and text(result.err) == "kestrix-unpack: Stream write error\n"
+    expect(result.status == 1
+           and re.fullmatch(r'kestrix-unpack: Stream write error on ".*/root\.img"\. Input/output error\n', text(result.err))
            and listing(folder) == ["medium.gz", "root.img"] and (folder / "root.img").read_bytes() == PREVIOUS,
            f"a failed flush while writing: exit {result.status}, {text(result.err)}, {listing(folder)}")
 
@@ -637,6 +643,221 @@ def flush_order():
         if sum(name in ("fsync", "fdatasync") for name in names[:renamed[0]]) < 2:
             problems.append("the image was not flushed while it was written")
     verdict("the flushes around the replacement", problems + ([] if not problems else ["\n".join(lines)]))
+
+
+# --- two machines, one folder, no locks (Linux, root) --------------------------------------------
+def two_machines_without_locks():
+    """Two unpacks into one OUTPUT on a file system without locks, from two machines (stand-in:
+    the second in a network namespace of its own, where the claim on this machine does not see
+    the first). Each writes a temporary file of its own and leaves the other's alone, naming it;
+    both succeed, and OUTPUT is one whole image: the one that finished last (either may)."""
+    folder = WORK / "two-machines"
+    folder.mkdir()
+    write_big_archive(folder / "first.gz", 40)
+    shutil.copy(INPUTS / "good.gz", folder / "second.gz")
+    no_locks = standin(no_locks=1, no_tmpfile=1)
+    mark = WORK / "mark-two-machines"
+    first = start(["first.gz"], folder, stderr=WORK / "first-err",
+                  env=dict(no_locks, KESTRIX_STANDIN_SLOW_FSYNC="2000", KESTRIX_STANDIN_MARK=str(mark)))
+    if not wait_for(mark, first):
+        return
+    # The second still holds its file in its flush when the first replaces OUTPUT.
+    second = subprocess.run(["unshare", "-n"] + PROGRAM + ["second.gz"], cwd=folder, stderr=subprocess.PIPE,
+                            env=environment(dict(no_locks, KESTRIX_STANDIN_SLOW_FSYNC="5000")))
+    status = shell_status(first.wait())
+    problems = []
+    if status != 0 or second.returncode != 0:
+        problems.append(f"exits {status} and {second.returncode}: {text((WORK / 'first-err').read_bytes())} "
+                        f"{text(second.stderr)}")
+    if not re.search(r'left ".*/\.kxu-[0-9a-f]{8}-[0-9a-f]{8}\.tmp" alone', text(second.stderr)):
+        problems.append(f"the second did not name the first's file: {text(second.stderr)}")
+    if (folder / "root.img").read_bytes() != IMAGE and not holds_big_image(folder / "root.img", 40):
+        problems.append(f"OUTPUT is neither whole image: {(folder / 'root.img').stat().st_size} bytes")
+    if listing(folder) != ["first.gz", "root.img", "second.gz"]:
+        problems.append(f"the folder holds {listing(folder)}")
+    verdict("two machines into one OUTPUT without locks", problems)
+
+
+# --- another user's view of the image being written (POSIX, root) ----------------------------
+def private_while_written():
+    """Where files cannot be made without a name (NFS), the image being written is its owner's
+    alone: another user cannot read the new image of a private root.img before it takes its
+    place, and then it has the old file's mode. A new OUTPUT gets what a new file gets."""
+    os.chmod(WORK, 0o755)  # another user may look in
+    folder = WORK / "private"
+    folder.mkdir()
+    write_big_archive(folder / "medium.gz", 40)
+    (folder / "root.img").write_bytes(PREVIOUS)
+    os.chmod(folder / "root.img", 0o600)
+    mark = WORK / "mark-private"
+    unpack = start(["medium.gz"], folder, stderr=WORK / "err",
+                   env=standin(no_tmpfile=1, slow_fsync=2000, mark=mark))
+    problems = []
+    if wait_for(mark, unpack):
+        written = [name for name in listing(folder) if name.startswith(".kxu-")]
+        for name in written:
+            mode = stat.S_IMODE((folder / name).stat().st_mode)
+            peek = subprocess.run(["runuser", "-u", "nobody", "--", "cat", str(folder / name)],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if mode != 0o600 or peek.returncode == 0:
+                problems.append(f"{name} is {mode:o}, another user reads it: {peek.returncode == 0}")
+        if len(written) != 1:
+            problems.append(f"temporary files while written: {written}")
+    status = shell_status(unpack.wait())
+    mode = stat.S_IMODE((folder / "root.img").stat().st_mode)
+    if status != 0 or mode != 0o600:
+        problems.append(f"exit {status}, root.img {mode:o}")
+    mask = os.umask(0)
+    os.umask(mask)
+    new_mode = 0o666 & ~mask
+    result = run_into_files(["-o", "new.img", "medium.gz"], folder, standin(no_tmpfile=1))
+    if result.status != 0 or stat.S_IMODE((folder / "new.img").stat().st_mode) != new_mode:
+        problems.append(f"a new OUTPUT: exit {result.status}, {stat.S_IMODE((folder / 'new.img').stat().st_mode):o}")
+    verdict("the image being written is private", problems)
+
+
+def leftovers_not_removed(another_user):
+    """A leftover that cannot be removed is no unpack writing the file: the unpack goes on under
+    a name of its own and says what it left and why. As ANOTHER_USER (not root, who may remove
+    anything): another user's leftover in a shared folder with the sticky bit, and a read-only
+    folder (there the truth is that no file can be made)."""
+    leftover = temporary_name("root.img", 0)[:13] + ".tmp"  # of an older version: one name per target
+    for name, folder_mode, code, message in (
+            ("another user's leftover in a sticky folder", 0o1777, 0,
+             rf'kestrix-unpack: left ".*/{re.escape(leftover)}" alone: Operation not permitted\n'),
+            ("a leftover in a read-only folder", 0o555, 1,
+             r'kestrix-unpack: Cannot create file ".*/root\.img"\. Permission denied\n')):
+        folder = WORK / f"leftover-{folder_mode:o}"
+        folder.mkdir()
+        shutil.copy(INPUTS / "good.gz", folder / "a.gz")
+        (folder / leftover).write_bytes(b"half an image")
+        os.chown(folder / leftover, 1, 1)  # daemon's
+        os.chmod(folder / leftover, 0o644)
+        os.chmod(folder, folder_mode)
+        # Without unnamed files (NFS), where the name is taken first.
+        done = subprocess.run(["runuser", "-u", another_user, "--"] + PROGRAM + ["a.gz"], cwd=folder,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              env=environment(standin(no_tmpfile=1) if STANDIN else None))
+        expected = ["a.gz", leftover] + (["root.img"] if code == 0 else [])
+        verdict(name, [] if done.returncode == code and re.fullmatch(message, text(done.stderr))
+                and sorted(listing(folder)) == sorted(expected)
+                else [f"exit {done.returncode}, {text(done.stderr)}, {listing(folder)}"])
+        os.chmod(folder, 0o755)
+
+
+# --- a disk that cannot hold the image ---------------------------------------------------------
+def write_zeros_archive(path, mib_count):
+    """An archive whose image is MIB_COUNT MiB of zeros, written in a moment: a full flush makes
+    every MiB compress to the same bytes. The trailer is left out: an unpack that is meant to
+    fail never reaches it."""
+    piece = bytes(MIB)
+    deflate = zlib.compressobj(9, zlib.DEFLATED, 31)
+    first = deflate.compress(piece) + deflate.flush(zlib.Z_FULL_FLUSH)
+    repeated = deflate.compress(piece) + deflate.flush(zlib.Z_FULL_FLUSH)
+    with open(path, "wb") as out:
+        out.write(wrap(first))
+        for _ in range(mib_count - 1):
+            out.write(repeated)
+
+
+def too_large_for_the_disk(mounts):
+    """An image larger than the largest file of the output's file system (16 GiB on the ext2 of
+    1 KiB blocks that the fault-mounts fixture mounts) is a write error on OUTPUT, with the
+    system's reason, not a read error that blames the archive; the old image stays, nothing is
+    left."""
+    disk = mounts / "ext2-1k" / "cli"  # the fault tests use the same disk beside it
+    shutil.rmtree(disk, ignore_errors=True)
+    disk.mkdir()
+    folder = WORK / "too-large"
+    folder.mkdir()
+    write_zeros_archive(folder / "huge.gz", 17 * 1024)
+    (disk / "root.img").write_bytes(PREVIOUS)
+    output = disk / "root.img"
+    result = run_into_files(["-o", str(output), "huge.gz"], folder)
+    reason = r"\. File too large" if not WINDOWS else r"\. \S.*"
+    problems = []
+    if result.status != 1 or not re.fullmatch(rf'kestrix-unpack: Stream write error on ".*root\.img"{reason}\n',
+                                              text(result.err)):
+        problems.append(f"exit {result.status}, {text(result.err)}")
+    if listing(disk) != ["root.img"] or output.read_bytes() != PREVIOUS:
+        problems.append(f"the disk holds {listing(disk)}")
+    verdict("an image too large for the disk", problems)
+    shutil.rmtree(disk)
+
+
+# --- descriptors that children would inherit (Linux) -------------------------------------------
+def descriptors_inherited(pid):
+    """The program's descriptors past the standard three that are not close-on-exec."""
+    open_to_children = []
+    for fd in os.listdir(f"/proc/{pid}/fdinfo"):
+        if int(fd) < 3:
+            continue
+        with contextlib.suppress(OSError):
+            info = Path(f"/proc/{pid}/fdinfo/{fd}").read_text()
+            flags = int(re.search(r"^flags:\s+([0-7]+)", info, re.M).group(1), 8)
+            if not flags & 0o2000000:
+                open_to_children.append(f"{fd} -> {os.readlink(f'/proc/{pid}/fd/{fd}')}")
+    return open_to_children
+
+
+def close_on_exec():
+    """No descriptor of the program would outlive it in a child (one that kept the temporary
+    file's lock would make the next run take a leftover for a live unpack): the temporary file,
+    named or not, and its second descriptor, held in the flush; the copy of standard output
+    while a write into a stalled pipe waits."""
+    folder = WORK / "close-on-exec"
+    folder.mkdir()
+    write_big_archive(folder / "medium.gz", 40)
+    shutil.copy(INPUTS / "noise.gz", folder / "noise.gz")
+    for name, behaviour in (("a named temporary file", {"no_tmpfile": 1}), ("an unnamed temporary file", {})):
+        mark = WORK / f"mark-cloexec-{len(behaviour)}"
+        unpack = start(["medium.gz"], folder, stderr=subprocess.DEVNULL,
+                       env=standin(slow_fsync=1500, mark=mark, **behaviour))
+        if wait_for(mark, unpack):
+            inherited = descriptors_inherited(unpack.pid)
+            expect(not inherited, f"{name}: descriptors children inherit: {inherited}")
+        unpack.wait()
+    reading, writing = os.pipe()
+    unpack = start(["-o", "-", "noise.gz"], folder, stderr=subprocess.DEVNULL, stdout=writing)
+    os.close(writing)
+    time.sleep(1)  # the pipe fills, the write waits
+    inherited = descriptors_inherited(unpack.pid)
+    expect(not inherited, f"-o - while a write waits: descriptors children inherit: {inherited}")
+    unpack.kill()
+    unpack.wait()
+    os.close(reading)
+
+
+# --- a payload that goes on after its first gzip member ----------------------------------------
+def bgzf_block(data):
+    """One block of bgzip's format: a gzip member with the BC extra field that gives its size."""
+    deflate = zlib.compressobj(6, zlib.DEFLATED, -15)
+    body = deflate.compress(data) + deflate.flush()
+    header = (b"\x1f\x8b\x08\x04" + bytes(4) + b"\x00\xff" + struct.pack("<H", 6) + b"BC"
+              + struct.pack("<HH", 2, 18 + len(body) + 8 - 1))
+    return header + body + struct.pack("<II", zlib.crc32(data), len(data))
+
+
+def data_after_the_member():
+    """Only the payload's first gzip member is the image. When more than zeros follow it (bgzip's
+    blocks, files compressed one after another, other bytes), the unpack and -t say so, and how
+    many bytes follow, and still succeed; zeros after it (padding) are no news."""
+    member = gzip.compress(IMAGE, mtime=0)
+    blocks = [bgzf_block(IMAGE)] + [bgzf_block(os.urandom(65280)) for _ in range(3)] + [bgzf_block(b"")]
+    further = r"beginning with a further gzip member"
+    other = r"which are not a gzip member"
+    for name, payload, rest, what in (
+            ("bgzip's blocks", b"".join(blocks), sum(map(len, blocks[1:])), further),
+            ("two gzip files one after the other", member + gzip.compress(b"more", mtime=0),
+             len(gzip.compress(b"more", mtime=0)), further),
+            ("other bytes after the member", member + b"\x01" + os.urandom(999), 1000, other),
+            ("zeros after the member", member + bytes(4096), 0, None)):
+        note = (rf"kestrix-unpack: note: {rest} bytes follow the payload's first gzip member, {what}; "
+                r"only the first member is the image\n") if what else None
+        run_case(f"{name}: unpack", ["b.gz"], setup=[lambda payload=payload: Path("b.gz").write_bytes(wrap(payload))],
+                 stderr=note, output="root.img")
+        run_case(f"{name}: -t", ["-t", "b.gz"], setup=[lambda payload=payload: Path("b.gz").write_bytes(wrap(payload))],
+                 stderr=note)
 
 
 # --- the test --------------------------------------------------------------------------------
@@ -741,12 +962,34 @@ def main():
             without_locks()
             stop_around_the_replacement()
             a_lost_flush_error()
+            close_on_exec()
+            if os.geteuid() == 0 and shutil.which("unshare") and shutil.which("runuser"):
+                two_machines_without_locks()
+                private_while_written()
+            else:
+                print("note: not root: the cases of two machines and of another user are left out")
         else:
             print("note: no KESTRIX_STANDIN: the cases without locks and around the replacement are left out")
+        if os.geteuid() == 0 and shutil.which("runuser"):
+            leftovers_not_removed("nobody")
         if shutil.which("strace"):
             flush_order()
         else:
             print("note: no strace: the order of the flushes is not checked")
+
+    # --- what is not the image ----------------------------------------------------------------
+    run_case("something of a temporary name that is no file is left alone, and named", ["a.gz"],
+             setup=[mkdir(".kxu-00000000-00000007.tmp")], output="root.img",
+             stderr=r'left ".*\.kxu-00000000-00000007\.tmp" alone: not a regular file\n')
+    data_after_the_member()
+    mounts = os.environ.get("KESTRIX_FAULT_MOUNTS")
+    if mounts and (Path(mounts) / "ext2-mounted").exists():
+        if WINDOWS and pe_machine(PROGRAM[-1]) == 0x14C:
+            print("note: the image too large for the disk is left out under the emulated 32-bit Wine (minutes)")
+        else:
+            too_large_for_the_disk(Path(mounts))
+    else:
+        print("note: no fault-mounts fixture: the image too large for the disk is left out")
 
     # --- the test mode: the same verdict and message as an unpack, nothing written -----------
     for kind in ("good", "raw", "noise", "damaged", "cut", "plain"):

@@ -1,0 +1,25 @@
+#include "PayloadRest.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr unsigned char gzipMemberHeader[] = {0x1F, 0x8B, 0x08};
+
+}  // namespace
+
+TPayloadRest ExamineRest(TStream& payload)
+{
+    const std::int64_t start = payload.Position();
+    const std::int64_t size = std::max<std::int64_t>(payload.Size() - start, 0);
+    std::vector<unsigned char> piece(static_cast<std::size_t>(std::min<std::int64_t>(size, 64 * 1024)));
+    bool first = true;
+    for (std::size_t got; (got = payload.Read(piece.data(), piece.size())) > 0; first = false) {
+        if (first && got >= sizeof gzipMemberHeader && std::equal(std::begin(gzipMemberHeader), std::end(gzipMemberHeader), piece.begin()))
+            return {TPayloadRest::Kind::GzipMember, size};
+        if (std::any_of(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got), [](unsigned char byte) { return byte != 0; }))
+            return {TPayloadRest::Kind::OtherBytes, size};
+    }
+    return {TPayloadRest::Kind::Nothing, size};
+}
