@@ -153,6 +153,7 @@ public:
     {
         if (line_) line_->Erase();
     }
+    TCommandConsole& Console() { return console_; }
 
 private:
     TCommandConsole& console_;
@@ -189,6 +190,18 @@ void RefuseOutputIntoArchive(const TOutputTarget& target, const std::filesystem:
     }
 }
 
+// While the output is written in place, there is no temporary file to clean up.
+class TWritingInPlace {
+public:
+    explicit TWritingInPlace(TCommandConsole& console) : console_(console) { console_.WritingInPlace(true); }
+    ~TWritingInPlace() { console_.WritingInPlace(false); }
+    TWritingInPlace(const TWritingInPlace&) = delete;
+    TWritingInPlace& operator=(const TWritingInPlace&) = delete;
+
+private:
+    TCommandConsole& console_;
+};
+
 // Decodes into a file that is written front to back (standard output, an open descriptor, a
 // FIFO, a device), and has what it holds stored where it keeps data (a file behind standard
 // output, a disk device).
@@ -196,6 +209,7 @@ TPayloadRest DecodeInto(std::unique_ptr<TFileStream> output, TStream& archive, T
 {
     // A write that waits on a reader that stalled ends when a stop is asked for.
     output->OnInterrupted([&monitor] { CheckStop(&monitor); });
+    const TWritingInPlace inPlace(monitor.Console());
     TFileStream& file = *output;
     TSequentialStream sequential(std::move(output));
     TWriteBuffer buffer(sequential, outputBufferSize);

@@ -24,8 +24,10 @@ public:
     virtual bool StopRequested() { return false; }
     // Whether standard error is a terminal (the progress line is shown only there).
     virtual bool ErrorIsTerminal() { return false; }
-    // Writes to standard error at once (the progress line).
+    // Writes to standard error at once (the progress line, notes).
     virtual void WriteError(std::string_view) {}
+    // Whether the output is now written in place, with no temporary file to clean up.
+    virtual void WritingInPlace(bool) {}
 };
 
 // Runs the command for the arguments after the program name (UTF-8). Checks the archive's

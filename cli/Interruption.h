@@ -18,3 +18,10 @@ bool InterruptionReceived();
 
 // Tells a waiting console-close handler that the process is done (Windows; nothing on POSIX).
 void ReleaseInterruptionWait();
+
+// Whether the command now writes its output in place (standard output, a FIFO, a device): no
+// temporary file is then left to clean up. A write there may wait for good on a reader that
+// stalled; Windows ends such a wait at an interruption where the system can (Vista and later),
+// and where it cannot (Windows XP) the interruption ends the process itself after a moment.
+// (Nothing on POSIX, where the interruption ends every wait.)
+void SetWritingInPlace(bool inPlace);

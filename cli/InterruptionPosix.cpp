@@ -59,3 +59,5 @@ void EndByInterruption()
 }
 
 void ReleaseInterruptionWait() {}
+
+void SetWritingInPlace(bool) {}

@@ -15,19 +15,25 @@ constexpr DWORD closeGrace = 4500;
 // How often a write that waits (on a pipe whose reader stalled) is cancelled once an
 // interruption has come: one that began to wait just after the last cancel ends all the same.
 constexpr DWORD cancelEvery = 200;
+// Where no cancel ends it (Windows XP has none), how long a write in place may go on waiting
+// before the interruption ends the process itself.
+constexpr DWORD inPlaceGrace = 1000;
 
 std::atomic<int> received {0};
+std::atomic<bool> writingInPlace {false};
 HANDLE cleanedUp = nullptr;
 HANDLE unpackingThread = nullptr;  // the thread that runs the command (the main thread)
 
-// Cancels what the unpacking thread waits for (Vista and later; Windows XP has no way to end
-// another thread's waiting write), until the cleanup is done or the grace is over.
+// Cancels what the unpacking thread waits for (Vista and later), until the cleanup is done or
+// the grace is over. A write in place that still waits after a moment was not cancelled (no
+// such call, or one that cannot end it): with nothing to clean up, the process ends here.
 void CancelWaitingCalls(DWORD grace)
 {
     const auto cancel = NewerWindowsCalls::CancelSynchronousIo();
     for (DWORD waited = 0; grace == INFINITE || waited < grace; waited += cancelEvery) {
         if (cancel && unpackingThread) cancel(unpackingThread);
         if (WaitForSingleObject(cleanedUp, cancelEvery) != WAIT_TIMEOUT) return;
+        if (writingInPlace && waited >= inPlaceGrace) ExitProcess(static_cast<UINT>(received.load()));
     }
 }
 
@@ -77,3 +83,5 @@ void ReleaseInterruptionWait()
 {
     if (cleanedUp) SetEvent(cleanedUp);
 }
+
+void SetWritingInPlace(bool inPlace) { writingInPlace = inPlace; }

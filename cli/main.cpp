@@ -15,6 +15,7 @@ public:
     bool StopRequested() override { return InterruptionReceived(); }
     bool ErrorIsTerminal() override { return IsTerminal(StandardStream::Error); }
     void WriteError(std::string_view text) override { WriteStandardText(StandardStream::Error, text); }
+    void WritingInPlace(bool inPlace) override { SetWritingInPlace(inPlace); }
 };
 
 int Run(const std::vector<std::string>& arguments)

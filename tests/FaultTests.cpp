@@ -22,6 +22,7 @@
 #include <windows.h>
 
 #include <memory>
+#include "base/NewerWindowsCalls.h"
 #include <stdexcept>
 #include <thread>
 #endif
@@ -275,7 +276,18 @@ private:
 
 }  // namespace
 
-TEST(Faults, AnImageHeldOpenByAnotherProcessIsTheFileCreateError)
+// Both ways of replacing the image: the rename of the open file, and the move by name that
+// Windows XP (which cannot rename an open file) takes, seen here by hiding the newer call.
+class FaultsOnEitherWindows : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { NewerWindowsCalls::HideForTesting(GetParam()); }
+    void TearDown() override { NewerWindowsCalls::HideForTesting(false); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Replacement, FaultsOnEitherWindows, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "moved_by_name" : "renamed_open"; });
+
+TEST_P(FaultsOnEitherWindows, AnImageHeldOpenByAnotherProcessIsTheFileCreateError)
 {
     ScratchDir dir;
     const fs::path imageFolder = dir / "out";
@@ -296,7 +308,7 @@ TEST(Faults, AnImageHeldOpenByAnotherProcessIsTheFileCreateError)
 
 // A virus scanner or the disk-image tool holds root.img for a moment: the replacement waits
 // for it (a little while) instead of failing after the whole decode.
-TEST(Faults, AnImageHeldForAMomentIsReplacedOnceItIsFree)
+TEST_P(FaultsOnEitherWindows, AnImageHeldForAMomentIsReplacedOnceItIsFree)
 {
     ScratchDir dir;
     const fs::path imageFolder = dir / "out";

@@ -499,25 +499,28 @@ def descriptor_outputs():
 
 
 # --- a stop while a write waits on a reader that stalled (POSIX) ------------------------------
-def stop_while_a_write_waits():
-    """A reader that takes nothing: the program's write into the pipe waits. SIGTERM ends the
-    run at once, as the signal's own status, instead of waiting for the reader to go."""
-    folder = WORK / "stalled"
+def stop_while_a_write_waits(number):
+    """A reader that takes nothing: the program's write into the pipe waits. The interruption
+    NUMBER ends the run at once, as the signal's own status, instead of waiting for the reader
+    to go. (On Windows, Ctrl+C: the write is cancelled where the system can; where it cannot,
+    as under Wine or on Windows XP, the process ends after a moment, having no temporary file
+    to clean up.)"""
+    folder = WORK / f"stalled-{number.name}"
     folder.mkdir()
     shutil.copy(INPUTS / "noise.gz", folder / "a.gz")  # 300 kB: more than a pipe holds
     reading, writing = os.pipe()
     unpack = start(["-o", "-", "a.gz"], folder, stderr=WORK / "err", stdout=writing, preexec_fn=default_signals)
     os.close(writing)
-    time.sleep(1)  # long enough to fill the pipe and wait
-    unpack.send_signal(signal.SIGTERM)
+    time.sleep(4 if WINDOWS else 1)  # long enough to fill the pipe and wait
+    unpack.send_signal(number)
     try:
         status = shell_status(unpack.wait(timeout=10))
     except subprocess.TimeoutExpired:
         status = "still running after 10 s"
     os.close(reading)
     message = text((WORK / "err").read_bytes())
-    expect(status == 143 and not message, f"SIGTERM while the write waits: exit {status}, {message}")
-    expect(listing(folder) == ["a.gz"], f"SIGTERM while the write waits left {listing(folder)}")
+    expect(status == 128 + number and not message, f"{number.name} while the write waits: exit {status}, {message}")
+    expect(listing(folder) == ["a.gz"], f"{number.name} while the write waits left {listing(folder)}")
 
 
 # --- file systems without locks or unnamed files, and stops around the replacement -----------
@@ -916,16 +919,9 @@ def main():
     else:
         run_case("/dev/null is written in place", ["-o", "/dev/null", "a.gz"])
         expect(stat.S_ISCHR(os.stat("/dev/null").st_mode), "/dev/null is no longer a device")
-        run_case("a symbolic link: the file it points to is replaced", ["-o", "link.img", "a.gz"],
-                 setup=[mkdir("d"), copy("root.img", "d/target.img"),
-                        symlink("d/target.img", "link.img")],
-                 output="d/target.img")
         run_case("a dangling symbolic link: the file it names is created",
                  ["-o", "link.img", "a.gz"], setup=[symlink("new.img", "link.img")],
                  output="new.img")
-        run_case("a loop of symbolic links is refused, the links left alone", ["-o", "loop1", "a.gz"],
-                 setup=[symlink("loop2", "loop1"), symlink("loop1", "loop2")], code=1,
-                 stderr=r'Cannot create file ".*loop1"\. Too many levels of symbolic links')
         received = []
         run_case("a FIFO is written in place", ["-o", "f", "a.gz"],
                  setup=[fifo_with_reader(received)])
@@ -933,6 +929,17 @@ def main():
         while not received and time.monotonic() < deadline:
             time.sleep(0.1)
         expect(received and short_sum(received[0]) == IMAGE_SUM, "what came through the FIFO")
+
+    # Symbolic links: on Windows the system follows them (Wine's links are the Unix ones, which
+    # it shows to a program as the files they lead to; a link to nothing it shows as nothing, so
+    # that case, refused on Windows, is not seen here).
+    run_case("a symbolic link: the file it points to is replaced", ["-o", "link.img", "a.gz"],
+             setup=[mkdir("d"), copy("root.img", "d/target.img"), symlink("d/target.img", "link.img")],
+             output="d/target.img")
+    loop_reason = "Too many levels of symbolic links" if not WINDOWS else r"\S"
+    run_case("a loop of symbolic links is refused, the links left alone", ["-o", "loop1", "a.gz"],
+             setup=[symlink("loop2", "loop1"), symlink("loop1", "loop2")], code=1,
+             stderr=rf'Cannot create file ".*loop1"\. {loop_reason}')
 
     # --- standard output ---------------------------------------------------------------------
     folder = WORK / "stdout"
@@ -957,7 +964,7 @@ def main():
 
     if not WINDOWS:
         descriptor_outputs()
-        stop_while_a_write_waits()
+        stop_while_a_write_waits(signal.SIGTERM)
         if STANDIN:
             without_locks()
             stop_around_the_replacement()
@@ -976,6 +983,10 @@ def main():
             flush_order()
         else:
             print("note: no strace: the order of the flushes is not checked")
+
+    # Under Wine, SIGINT arrives as the console's Ctrl+C (not under the emulated 32-bit Wine).
+    if WINDOWS and pe_machine(PROGRAM[-1]) != 0x14C:
+        stop_while_a_write_waits(signal.SIGINT)
 
     # --- what is not the image ----------------------------------------------------------------
     run_case("something of a temporary name that is no file is left alone, and named", ["a.gz"],
