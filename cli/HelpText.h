@@ -4,6 +4,7 @@
 #ifdef _WIN32
 #define KESTRIX_DESCRIPTOR_OUTPUT ""
 #define KESTRIX_KEPT_MODE "  A new OUTPUT takes the permissions its folder gives new files.\n"
+#define KESTRIX_LINK_TO_NOTHING "                       (a loop of links, or a link to nothing, is refused)\n"
 #define KESTRIX_DEVICE_EXAMPLE "NUL"
 #define KESTRIX_INTERRUPTIONS "Ctrl+C, Ctrl+Break or closing the console window"
 #define KESTRIX_INTERRUPTED_STATUS \
@@ -13,7 +14,12 @@
 #define KESTRIX_DESCRIPTOR_OUTPUT \
     "                       /dev/stdout, /dev/fd/N, /proc/self/fd/N: written through that open\n" \
     "                       descriptor, as -, never replaced\n"
-#define KESTRIX_KEPT_MODE "  The new OUTPUT keeps the old one's permission bits (and owner, where allowed).\n"
+#define KESTRIX_KEPT_MODE \
+    "  The new OUTPUT keeps the old one's permission bits (and owner, where allowed); while it is\n" \
+    "  written, it is readable by its owner alone.\n"
+#define KESTRIX_LINK_TO_NOTHING \
+    "                       (a link to nothing: the file it names is created; a loop of links\n" \
+    "                       is refused)\n"
 #define KESTRIX_DEVICE_EXAMPLE "/dev/null"
 #define KESTRIX_INTERRUPTIONS "SIGINT (Ctrl+C), SIGTERM or SIGHUP"
 #define KESTRIX_INTERRUPTED_STATUS \
@@ -38,7 +44,7 @@ constexpr char body[] =
     "                       a folder, or a name ending in a separator: root.img inside it\n"
     "                       a FIFO or a device (" KESTRIX_DEVICE_EXAMPLE "): written in place, not replaced\n"
     "                       a symbolic link: the file it points to is replaced, the link stays\n"
-    "                       (a loop of links is refused)\n"
+    KESTRIX_LINK_TO_NOTHING
     KESTRIX_DESCRIPTOR_OUTPUT
     "  -t, --test           check the whole archive (signature, every byte of the payload\n"
     "                       decoded and verified) and write nothing\n"
@@ -60,10 +66,15 @@ constexpr char body[] =
     "  The image grows in a temporary file in OUTPUT's folder (on Linux one without a name,\n"
     "  where the file system offers it); a failure or " KESTRIX_INTERRUPTIONS "\n"
     "  removes it, unless it comes once OUTPUT has been replaced: the unpack has succeeded then.\n"
-    "  A run that is killed outright leaves at most one .kxu-XXXXXXXX.tmp, which the next run\n"
-    "  into that folder removes.\n"
+    "  Each run's temporary file is its own (.kxu-XXXXXXXX-XXXXXXXX.tmp). A run that is killed\n"
+    "  outright leaves at most one, which the next run into that folder removes; one that\n"
+    "  cannot be removed, or on a file system without locks (NFS without its lock service),\n"
+    "  where it cannot be told from another machine's live one, is left and named.\n"
+    "  A failed write names OUTPUT and the system's reason (a full disk, a file too large).\n"
+    "  Only the payload's first gzip member is the image: when more than zeros follow it (more\n"
+    "  members, other bytes), a note says what and how many bytes; the status stays 0.\n"
     "  When standard error is a terminal, a progress line shows after a second (unless -q).\n"
-    "  Nothing is printed on success; messages begin with \"kestrix-unpack: \".\n"
+    "  Nothing is printed on success but such notes; messages begin with \"kestrix-unpack: \".\n"
     "\n"
     "Exit status:\n"
     "  0  done (with -t: the archive would unpack)\n"
