@@ -87,12 +87,16 @@ TEST_F(BackgroundUnpack, WindowAnswersAndShowsProgressThenClosingStopsTheUnpack)
     EXPECT_TRUE(WaitUntil([&] { return ProgressPosition() > firstPosition; }, 30s)) << "the progress bar stood still";
     ASSERT_TRUE(Busy()) << "the image was finished before the window was closed: make it larger";
 
-    // The close box, Alt+F4 and the system menu all send this.
+    // The close box, Alt+F4 and the system menu all send this. The window goes once the
+    // unpack has stopped and cleaned up; the process then ends as Wine ends a program (which
+    // takes Wine itself seconds here, an idle window's close too).
     const auto closed = std::chrono::steady_clock::now();
     PostMessageW(run.Main(), WM_SYSCOMMAND, SC_CLOSE, 0);
-    ASSERT_TRUE(run.WaitForExit(10s)) << "the program did not end after its window was closed";
+    const HWND window = run.Main();
+    EXPECT_TRUE(WaitUntil([window] { return !IsWindow(window); }, 10s)) << "the window stayed after it was closed";
     const auto took = std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - closed);
     EXPECT_LT(took.count(), 5000) << "stopping took " << took.count() << " ms";
+    ASSERT_TRUE(run.WaitForExit(10s)) << "the program did not end after its window was closed";
     EXPECT_EQ(run.ExitCode(), 0u);
     ExpectOnlyWhatWasThere();
 }
