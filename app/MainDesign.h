@@ -25,13 +25,15 @@ inline constexpr DesignSize MainClientSize{395, 117};
 inline constexpr wchar_t MainFontName[] = L"MS Sans Serif";
 inline constexpr int MainFontPoints = 8;
 
-// In tab order (bbClear, Button1, eRootfs), then the labels, which take no focus. The
-// windows are created in this order, so their z-order is the tab order too.
+// The windows are created in this order, which is their z-order. The tab stops among them come
+// in tab order (bbClear, Button1, eRootfs). Label1 comes just before the edit it stands by:
+// screen readers name an edit by the static text before it in z-order, looking no further back
+// than the previous tab stop.
 inline constexpr std::array<ControlDesign, 5> MainControls{{
     {ControlIds::bbClear, ControlKind::PushButton, {116, 52, 85, 25}, Texts::UnpackCaption, true, true},
     {ControlIds::Button1, ControlKind::PushButton, {208, 52, 85, 25}, Texts::PackCaption, false, true},
-    {ControlIds::eRootfs, ControlKind::ButtonEdit, {76, 16, 301, 21}, "", true, true},
     {ControlIds::Label1, ControlKind::Label, {16, 20, 56, 13}, Texts::ArchiveLabel, true, false},
+    {ControlIds::eRootfs, ControlKind::ButtonEdit, {76, 16, 301, 21}, "", true, true},
     {ControlIds::Label2, ControlKind::Label, {72, 88, 262, 13}, Texts::CreditLine, true, false},
 }};
 

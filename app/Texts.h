@@ -18,6 +18,11 @@ inline constexpr char UnpackCaption[] = "解包";
 inline constexpr char UnpackBusyCaption[] = "解包中";
 inline constexpr char PackCaption[] = "打包";
 
+// What screen readers call the controls that show no text of their own: the path edit's
+// ellipsis button, and the progress bar.
+inline constexpr char BrowseButtonName[] = "浏览…";
+inline constexpr char ProgressBarName[] = "解包进度";
+
 // The credit line under the buttons, and the caption of the success box.
 inline constexpr char CreditLine[] = "Kestrix Unpack 项目 · 开源的根文件系统解包工具";
 inline constexpr char SuccessCaption[] = "Kestrix Unpack 项目";

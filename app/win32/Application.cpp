@@ -5,12 +5,9 @@
 #include "app/ControlIds.h"
 #include "app/ErrorText.h"
 #include "app/Texts.h"
-#include "app/win32/CallbackBoundary.h"
 #include "app/win32/TaskWindows.h"
 #include "app/win32/Win32Error.h"
 #include "base/Utf16.h"
-
-TApplication* Application = nullptr;
 
 namespace {
 
@@ -52,12 +49,12 @@ TApplication::TApplication(HINSTANCE instance)
                               "CreateWindowExW"));
     SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LargeIcon()));
     SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(SmallIcon()));
-    Application = this;
+    previousDisplay_ = SetErrorDisplay(this);
 }
 
 TApplication::~TApplication()
 {
-    Application = nullptr;
+    SetErrorDisplay(previousDisplay_);
     window_.reset();
     UnregisterClassW(ControlIds::ApplicationWindowClass, instance_);
 }
@@ -82,7 +79,7 @@ void TApplication::Run(MainWindow& mainWindow)
     mainWindow_ = nullptr;
 }
 
-void TApplication::ShowException(std::exception_ptr error) noexcept
+void TApplication::ShowError(std::exception_ptr error) noexcept
 {
     try {
         const std::wstring text = Utf8ToUtf16(ErrorBoxText(error));
@@ -138,18 +135,4 @@ void TApplication::OnSetFocus()
 void TApplication::OnClose()
 {
     if (mainWindow_) PostMessageW(mainWindow_->Handle(), WM_CLOSE, 0, 0);
-}
-
-void ShowEscapedError(std::exception_ptr error) noexcept
-{
-    if (Application) {
-        Application->ShowException(error);
-        return;
-    }
-    // Before the application window exists (a failed start), the box has no owner.
-    try {
-        MessageBoxW(nullptr, Utf8ToUtf16(ErrorBoxText(error)).c_str(), nullptr, MB_ICONERROR);
-    } catch (...) {
-        MessageBoxW(nullptr, Texts::ErrorBoxFallback, nullptr, MB_ICONERROR);
-    }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/win32/CallbackBoundary.h"
 #include "app/win32/Handles.h"
 
 // What the application needs of its main window.
@@ -22,9 +23,10 @@ public:
     virtual bool HandleDialogKey(const MSG& message) = 0;
 };
 
-class TApplication {
+class TApplication final : private ErrorDisplay {
 public:
-    // Registers the application window's class and creates the window, still hidden.
+    // Registers the application window's class and creates the window, still hidden; from now
+    // on until the object goes, errors that reach the callback boundary are shown by it.
     explicit TApplication(HINSTANCE instance);
     ~TApplication();
     TApplication(const TApplication&) = delete;
@@ -44,11 +46,11 @@ public:
     // Shows the main window and processes messages until it has been closed.
     void Run(MainWindow& mainWindow);
 
+private:
     // The default error display: a modal error box owned by the application window, blocking
     // every window of the program, captioned with the title. Never raises.
-    void ShowException(std::exception_ptr error) noexcept;
+    void ShowError(std::exception_ptr error) noexcept override;
 
-private:
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void OnSetFocus();
@@ -61,7 +63,6 @@ private:
     UniqueIcon smallIcon_;
     UniqueWindow window_;
     MainWindow* mainWindow_ = nullptr;
+    // The error display that was set before this one, set again when the object goes.
+    ErrorDisplay* previousDisplay_ = nullptr;
 };
-
-// The one application object while it exists, for the default error display.
-extern TApplication* Application;

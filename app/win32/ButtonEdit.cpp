@@ -11,6 +11,11 @@ namespace {
 
 constexpr UINT_PTR SubclassId = 1;
 
+// The key that clicks the button while the edit has the focus, and its name as a screen reader
+// announces it with the button.
+constexpr WPARAM ButtonKey = VK_F4;
+constexpr wchar_t ButtonKeyName[] = L"F4";
+
 bool ModifierDown()
 {
     return GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0;
@@ -18,19 +23,15 @@ bool ModifierDown()
 
 }  // namespace
 
-TRzButtonEdit::TRzButtonEdit(HINSTANCE instance, HWND parent, int id)
+TRzButtonEdit::TRzButtonEdit(HINSTANCE instance, HWND parent, int id, const std::wstring& buttonName)
 {
-    RegisterEllipsisButtonClass(instance);
     // The button is a child of the edit; clipping it keeps the edit from painting over it.
     // Files dropped onto the edit go to its parent, like those dropped beside it.
     edit_ = CheckHandle(CreateWindowExW(WS_EX_CLIENTEDGE | WS_EX_ACCEPTFILES, L"Edit", L"",
                                         WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | ES_AUTOHSCROLL, 0, 0, 0,
                                         0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr),
                         "CreateWindowExW");
-    button_ = CheckHandle(
-        CreateWindowExW(0, ControlIds::EmbeddedButtonClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, edit_,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlIds::eRootfsButton)), instance, nullptr),
-        "CreateWindowExW");
+    button_ = CreateEllipsisButton(instance, edit_, ControlIds::eRootfsButton, buttonName, ButtonKeyName);
     if (!SetWindowSubclass(edit_, &TRzButtonEdit::EditProcedure, SubclassId, reinterpret_cast<DWORD_PTR>(this)))
         ThrowLastError("SetWindowSubclass");
 }
@@ -81,7 +82,7 @@ LRESULT TRzButtonEdit::HandleEditMessage(UINT message, WPARAM wParam, LPARAM lPa
 {
     switch (message) {
     case WM_KEYDOWN:
-        if (wParam == VK_F4 && !ModifierDown()) {
+        if (wParam == ButtonKey && !ModifierDown()) {
             ButtonClick();
             return 0;
         }
@@ -92,6 +93,19 @@ LRESULT TRzButtonEdit::HandleEditMessage(UINT message, WPARAM wParam, LPARAM lPa
             return 0;
         }
         break;
+    case WM_DRAWITEM: {
+        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (item.hwndItem != button_) break;
+        DrawEllipsisButton(item);
+        return TRUE;
+    }
+    case WM_NCPAINT: {
+        // A themed edit paints its frame over its whole window, the button inside included
+        // (Wine does, as the edit gains or loses the focus): the button is painted again on top.
+        const LRESULT painted = DefSubclassProc(edit_, message, wParam, lParam);
+        RedrawWindow(button_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        return painted;
+    }
     case WM_DROPFILES:
         return SendMessageW(GetParent(edit_), message, wParam, lParam);
     case WM_ENABLE:

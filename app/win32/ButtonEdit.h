@@ -1,7 +1,8 @@
 #pragma once
 // An edit with a button: a standard single-line "Edit" control with an ellipsis button
 // (EllipsisButton) embedded in its right end. A click on the button, or F4 without Shift,
-// Ctrl or Alt while the edit has the focus, raises OnButtonClick.
+// Ctrl or Alt while the edit has the focus, raises OnButtonClick. The button is named for
+// screen readers by buttonName, and F4 is announced as its key.
 
 #include <windows.h>
 
@@ -10,7 +11,7 @@
 
 class TRzButtonEdit {
 public:
-    TRzButtonEdit(HINSTANCE instance, HWND parent, int id);
+    TRzButtonEdit(HINSTANCE instance, HWND parent, int id, const std::wstring& buttonName);
     ~TRzButtonEdit();
     TRzButtonEdit(const TRzButtonEdit&) = delete;
     TRzButtonEdit& operator=(const TRzButtonEdit&) = delete;

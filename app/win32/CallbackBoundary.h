@@ -2,18 +2,31 @@
 // The boundary where an error raised by a handler ends. Windows calls the program back
 // (window procedures, dialog hooks); no C++ exception may travel back into Windows, so every
 // callback runs its work through one of these, and every error, of whatever kind, ends here
-// in the application's default error display.
+// in the error display the application has handed in.
 
 #include <windows.h>
 
 #include <exception>
 #include <utility>
 
-// The application's default error display; never raises. Defined by the application
-// (Application.cpp), not here: it shows the error through the one TApplication object while
-// that exists (an error box owned by the application window, captioned with its title), and
-// in an ownerless box before it does. So every window that runs its callbacks through this
-// boundary depends on the application object, whichever file it is in.
+// Where an error that reached the boundary is shown. The application hands its display in at
+// start-up (SetErrorDisplay), so the windows that run their callbacks through the boundary need
+// no application object: each is built, and tested, with whatever display is set.
+class ErrorDisplay {
+public:
+    // Shows the error; never raises.
+    virtual void ShowError(std::exception_ptr error) noexcept = 0;
+
+protected:
+    ~ErrorDisplay() = default;
+};
+
+// Sets the display that ShowEscapedError uses from now on, on the window's thread; null puts
+// back the one without an owner. Returns the display that was set before.
+ErrorDisplay* SetErrorDisplay(ErrorDisplay* display) noexcept;
+
+// Shows an error through the display that is set; before one is set (a failed start), in an
+// error box without an owner. Never raises.
 void ShowEscapedError(std::exception_ptr error) noexcept;
 
 // Runs an event handler; an error it raises is shown and goes no further.

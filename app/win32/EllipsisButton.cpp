@@ -1,29 +1,16 @@
 #include "EllipsisButton.h"
 
+#include <commctrl.h>
 #include <uxtheme.h>
 #include <vssym32.h>
 
-#include "app/ControlIds.h"
+#include "app/win32/AccessibleAnnotation.h"
 #include "app/win32/CallbackBoundary.h"
 #include "app/win32/Win32Error.h"
 
 namespace {
 
-// The button's state lives in its window's user data, as flags.
-enum StateFlag : LONG_PTR { Pressed = 1, Tracking = 2 };
-
-LONG_PTR State(HWND button) { return GetWindowLongPtrW(button, GWLP_USERDATA); }
-
-void SetFlag(HWND button, LONG_PTR flag, bool on)
-{
-    const LONG_PTR state = State(button);
-    const LONG_PTR changed = on ? state | flag : state & ~flag;
-    if (changed == state) return;
-    SetWindowLongPtrW(button, GWLP_USERDATA, changed);
-    if (flag == Pressed) InvalidateRect(button, nullptr, FALSE);
-}
-
-bool HasFlag(HWND button, LONG_PTR flag) { return (State(button) & flag) != 0; }
+constexpr UINT_PTR SubclassId = 1;
 
 class ThemeData {
 public:
@@ -70,23 +57,12 @@ void DrawDots(HDC dc, const RECT& bounds, int offset, int colorIndex)
     }
 }
 
-void Paint(HWND button)
+bool IsPressed(HWND button) { return (SendMessageW(button, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0; }
+
+// The pushed look is the button's own state, which the accessibility proxy reads too.
+void SetPressed(HWND button, bool pressed)
 {
-    PAINTSTRUCT paint;
-    const HDC dc = BeginPaint(button, &paint);
-    RECT bounds;
-    GetClientRect(button, &bounds);
-    const bool enabled = IsWindowEnabled(button);
-    const bool pressed = enabled && HasFlag(button, Pressed);
-    DrawFace(button, dc, bounds, pressed, enabled);
-    if (enabled) {
-        DrawDots(dc, bounds, pressed ? 1 : 0, COLOR_BTNTEXT);
-    } else {
-        // The greyed glyph: an embossed twin, highlight below right, grey on top.
-        DrawDots(dc, bounds, 1, COLOR_BTNHIGHLIGHT);
-        DrawDots(dc, bounds, 0, COLOR_GRAYTEXT);
-    }
-    EndPaint(button, &paint);
+    if (IsPressed(button) != pressed) SendMessageW(button, BM_SETSTATE, pressed ? TRUE : FALSE, 0);
 }
 
 bool CursorInside(HWND button, LPARAM position)
@@ -103,83 +79,96 @@ void NotifyClick(HWND button)
                  reinterpret_cast<LPARAM>(button));
 }
 
+// The standard button would take the focus from the edit; the mouse is followed here instead.
 void OnMouseDown(HWND button)
 {
     SetFocus(GetParent(button));
     SetCapture(button);
-    SetFlag(button, Tracking, true);
-    SetFlag(button, Pressed, true);
+    SetPressed(button, true);
 }
 
 void OnMouseMove(HWND button, LPARAM position)
 {
-    if (HasFlag(button, Tracking)) SetFlag(button, Pressed, CursorInside(button, position));
+    if (GetCapture() == button) SetPressed(button, CursorInside(button, position));
 }
 
 void OnMouseUp(HWND button, LPARAM position)
 {
-    if (!HasFlag(button, Tracking)) return;
+    if (GetCapture() != button) return;
     const bool click = CursorInside(button, position);
-    ReleaseCapture();  // clears the flags through WM_CAPTURECHANGED
+    ReleaseCapture();  // unpressed through WM_CAPTURECHANGED
     if (click) NotifyClick(button);
 }
 
-void OnCaptureLost(HWND button)
-{
-    SetFlag(button, Tracking, false);
-    SetFlag(button, Pressed, false);
-}
-
-LRESULT HandleMessage(HWND button, UINT message, WPARAM wParam, LPARAM lParam)
+// What the standard button must not do its own way; true when handled here (answered with 0).
+bool HandleMessage(HWND button, UINT message, LPARAM lParam)
 {
     switch (message) {
-    case WM_PAINT:
-        Paint(button);
-        return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         OnMouseDown(button);
-        return 0;
+        return true;
     case WM_MOUSEMOVE:
         OnMouseMove(button, lParam);
-        return 0;
+        return true;
     case WM_LBUTTONUP:
         OnMouseUp(button, lParam);
-        return 0;
+        return true;
     case WM_CAPTURECHANGED:
-        OnCaptureLost(button);
-        return 0;
+        SetPressed(button, false);
+        return true;
     case BM_CLICK:
+        // Also how an accessibility tool presses it.
         if (IsWindowEnabled(button)) NotifyClick(button);
-        return 0;
-    case WM_ENABLE:
-        InvalidateRect(button, nullptr, FALSE);
-        return 0;
+        return true;
+    case WM_SETFOCUS:
+        SetFocus(GetParent(button));
+        return true;
     }
-    return DefWindowProcW(button, message, wParam, lParam);
+    return false;
 }
 
-LRESULT CALLBACK WindowProcedure(HWND button, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK ButtonProcedure(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
 {
-    return RunWindowProcedure([&] { return HandleMessage(button, message, wParam, lParam); }, 0);
+    return RunWindowProcedure(
+        [&]() -> LRESULT {
+            if (HandleMessage(button, message, lParam)) return 0;
+            if (message == WM_DESTROY) ClearAnnotations(button);
+            if (message == WM_NCDESTROY) RemoveWindowSubclass(button, &ButtonProcedure, SubclassId);
+            return DefSubclassProc(button, message, wParam, lParam);
+        },
+        0);
 }
 
 }  // namespace
 
-void RegisterEllipsisButtonClass(HINSTANCE instance)
+HWND CreateEllipsisButton(HINSTANCE instance, HWND parent, int id, const std::wstring& name, const std::wstring& key)
 {
-    WNDCLASSEXW existing{};
-    existing.cbSize = sizeof existing;
-    if (GetClassInfoExW(instance, ControlIds::EmbeddedButtonClass, &existing)) return;
+    // Not a tab stop: the keyboard reaches it through its key in the edit.
+    const HWND button = CheckHandle(CreateWindowExW(0, L"Button", name.c_str(), WS_CHILD | WS_VISIBLE | BS_OWNERDRAW,
+                                                    0, 0, 0, 0, parent,
+                                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr),
+                                    "CreateWindowExW");
+    if (!SetWindowSubclass(button, &ButtonProcedure, SubclassId, 0)) {
+        DestroyWindow(button);
+        ThrowLastError("SetWindowSubclass");
+    }
+    AnnotateKeyboardShortcut(button, key);
+    return button;
+}
 
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-    windowClass.lpfnWndProc = &WindowProcedure;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = ControlIds::EmbeddedButtonClass;
-    if (!RegisterClassExW(&windowClass)) ThrowLastError("RegisterClassExW");
+void DrawEllipsisButton(const DRAWITEMSTRUCT& item)
+{
+    const bool enabled = (item.itemState & ODS_DISABLED) == 0;
+    const bool pressed = enabled && (item.itemState & ODS_SELECTED) != 0;
+    DrawFace(item.hwndItem, item.hDC, item.rcItem, pressed, enabled);
+    if (enabled) {
+        DrawDots(item.hDC, item.rcItem, pressed ? 1 : 0, COLOR_BTNTEXT);
+    } else {
+        // The greyed glyph: an embossed twin, highlight below right, grey on top.
+        DrawDots(item.hDC, item.rcItem, 1, COLOR_BTNHIGHLIGHT);
+        DrawDots(item.hDC, item.rcItem, 0, COLOR_GRAYTEXT);
+    }
 }
 
 bool VisualStylesActive() { return IsAppThemed() && IsThemeActive(); }

@@ -93,8 +93,13 @@ constexpr UINT ProgressTimerInterval = 100;
 // The progress bar's range: fine enough for any screen.
 constexpr int ProgressRange = 1000;
 
+// The progress bar, hidden, and just before it in z-order its name: a static text that is never
+// shown, which screen readers take for the bar's label as they take Label1 for the edit's.
 HWND CreateProgressBar(HINSTANCE instance, HWND parent)
 {
+    CheckHandle(CreateWindowExW(0, L"Static", Utf8ToUtf16(Texts::ProgressBarName).c_str(), WS_CHILD | SS_NOPREFIX, 0,
+                                0, 0, 0, parent, ControlMenu(ControlIds::ProgressBarLabel), instance, nullptr),
+                "CreateWindowExW");
     const HWND bar = CheckHandle(CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD, 0, 0, 0, 0, parent,
                                                  ControlMenu(ControlIds::ProgressBar), instance, nullptr),
                                  "CreateWindowExW");
@@ -141,7 +146,8 @@ void TfrmMain::CreateControls()
     const HINSTANCE instance = application_.Instance();
     for (const ControlDesign& design : MainControls) {
         if (design.kind == ControlKind::ButtonEdit) {
-            eRootfs = std::make_unique<TRzButtonEdit>(instance, handle_, design.id);
+            eRootfs = std::make_unique<TRzButtonEdit>(instance, handle_, design.id,
+                                                      Utf8ToUtf16(Texts::BrowseButtonName));
             eRootfs->OnButtonClick = [this] { eRootfsButtonClick(); };
         } else {
             CreateStandardControl(instance, handle_, design);
@@ -391,27 +397,51 @@ HWND TfrmMain::FirstFocusableControl() const
     return handle_;
 }
 
-void TfrmMain::FocusNextControl(bool backwards)
+// The next control in tab order after from (before it, backwards) that can take the focus; from
+// outside the tab order, forwards starts at the first and backwards at the last.
+HWND TfrmMain::NextFocusableControl(HWND from, bool backwards) const
 {
     std::array<HWND, MainControls.size()> order{};
-    int count = 0;
-    int current = -1;
-    const HWND focus = GetFocus();
+    std::size_t count = 0;
+    std::size_t index = 0;
+    bool found = false;
     for (const ControlDesign& design : MainControls) {
         if (!design.tabStop) continue;
         const HWND control = GetDlgItem(handle_, design.id);
-        if (control == focus) current = count;
-        order[static_cast<std::size_t>(count++)] = control;
-    }
-    const int step = backwards ? count - 1 : 1;
-    int index = current < 0 ? (backwards ? 0 : count - 1) : current;
-    for (int tried = 0; tried < count; ++tried) {
-        index = (index + step) % count;
-        if (CanTakeFocus(order[static_cast<std::size_t>(index)])) {
-            SetFocus(order[static_cast<std::size_t>(index)]);
-            return;
+        if (control == from) {
+            index = count;
+            found = true;
         }
+        order[count++] = control;
     }
+    if (!found) index = backwards ? 0 : count - 1;
+    const std::size_t step = backwards ? count - 1 : 1;
+    for (std::size_t tried = 0; tried < count; ++tried) {
+        index = (index + step) % count;
+        if (CanTakeFocus(order[index])) return order[index];
+    }
+    return nullptr;
+}
+
+void TfrmMain::FocusNextControl(bool backwards)
+{
+    if (const HWND next = NextFocusableControl(GetFocus(), backwards)) SetFocus(next);
+}
+
+HWND TfrmMain::FocusedControl() const
+{
+    if (GetActiveWindow() != handle_) return focusedControl_;
+    const HWND focus = GetFocus();
+    return focus && IsChild(handle_, focus) ? focus : nullptr;
+}
+
+// An inactive window is not activated for it: the control gets the focus when the window does.
+void TfrmMain::FocusControl(HWND control)
+{
+    if (GetActiveWindow() == handle_)
+        SetFocus(control);
+    else
+        focusedControl_ = control;
 }
 
 bool TfrmMain::HandleDialogKey(const MSG& message)
@@ -442,9 +472,17 @@ void TfrmMain::SetUnpackCaption(const char* caption)
     UpdateWindow(bbClear);
 }
 
+// A disabled button loses the focus, and the keyboard and screen readers would be left nowhere:
+// while the button is busy the focus rests on the next control that can take it (the path
+// edit), and it comes back to the button, where the user was, once the button is usable again.
 void TfrmMain::SetUnpackEnabled(bool enabled)
 {
+    if (!enabled && FocusedControl() == bbClear) {
+        focusReturnsToUnpack_ = true;
+        FocusControl(NextFocusableControl(bbClear, false));
+    }
     EnableWindow(bbClear, enabled ? TRUE : FALSE);
+    if (enabled && std::exchange(focusReturnsToUnpack_, false)) FocusControl(bbClear);
     UpdateWindow(bbClear);
 }
 

@@ -60,7 +60,12 @@ private:
     // The font and every control's place and size at that resolution.
     void ApplyDesign(UINT dpi);
     void FocusNextControl(bool backwards);
+    HWND NextFocusableControl(HWND from, bool backwards) const;
     HWND FirstFocusableControl() const;
+    // The control that has the window's focus, or, while the window is inactive, the one that
+    // gets it when the window is activated again; and giving it that focus.
+    HWND FocusedControl() const;
+    void FocusControl(HWND control);
 
     // What the Unpack command reads and changes.
     std::filesystem::path ArchivePath() override;
@@ -87,6 +92,8 @@ private:
     std::filesystem::path ProgramDir;
     // The control that had the focus when the window was last deactivated.
     HWND focusedControl_ = nullptr;
+    // The Unpack button had the focus when it turned busy: the focus goes back to it after.
+    bool focusReturnsToUnpack_ = false;
 
     // The unpack that runs off the window's thread, and the job it runs.
     TUnpackWorker worker_;

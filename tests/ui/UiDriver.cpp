@@ -247,6 +247,16 @@ std::optional<MessageBoxView> WaitForMessageBox(DWORD processId, Duration timeou
     return view;
 }
 
+std::vector<COLORREF> ScreenPixels(HWND window)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    HDC screen = GetDC(nullptr);
+    auto pixels = Capture(screen, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
 bool IsAbove(HWND window, HWND other)
 {
     for (HWND next = GetWindow(window, GW_HWNDNEXT); next; next = GetWindow(next, GW_HWNDNEXT))

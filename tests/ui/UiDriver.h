@@ -77,6 +77,8 @@ struct MessageBoxView {
 // The message box the process shows, if one comes in time. Open dialogs of the program that
 // are not message boxes (the file dialog) are not taken for one.
 std::optional<MessageBoxView> WaitForMessageBox(DWORD processId, Duration timeout = WindowWait);
+// The pixels a window shows on the screen, row by row, as 0xRRGGBB values.
+std::vector<COLORREF> ScreenPixels(HWND window);
 // Whether a top-level window lies above another in the z-order (nearer the user).
 bool IsAbove(HWND window, HWND other);
 // Presses a dialog's button (IDOK by default) and waits until the dialog is gone.
