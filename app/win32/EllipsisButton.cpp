@@ -145,9 +145,9 @@ LRESULT CALLBACK ButtonProcedure(HWND button, UINT message, WPARAM wParam, LPARA
 HWND CreateEllipsisButton(HINSTANCE instance, HWND parent, int id, const std::wstring& name, const std::wstring& key)
 {
     // Not a tab stop: the keyboard reaches it through its key in the edit.
-    const HWND button = CheckHandle(CreateWindowExW(0, L"Button", name.c_str(), WS_CHILD | WS_VISIBLE | BS_OWNERDRAW,
-                                                    0, 0, 0, 0, parent,
-                                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr),
+    const HMENU menu = reinterpret_cast<HMENU>(static_cast<INT_PTR>(id));
+    const HWND button = CheckHandle(CreateWindowExW(0, L"Button", name.c_str(), WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0,
+                                                    0, 0, 0, parent, menu, instance, nullptr),
                                     "CreateWindowExW");
     if (!SetWindowSubclass(button, &ButtonProcedure, SubclassId, 0)) {
         DestroyWindow(button);

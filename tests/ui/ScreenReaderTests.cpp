@@ -62,7 +62,10 @@ Announcement Announce(HWND control)
 
 HWND PreviousInZOrder(HWND window) { return GetWindow(window, GW_HWNDPREV); }
 
-HWND BrowseButton(const ProgramRun& run) { return GetDlgItem(run.Control(ControlIds::eRootfs), ControlIds::eRootfsButton); }
+HWND BrowseButton(const ProgramRun& run)
+{
+    return GetDlgItem(run.Control(ControlIds::eRootfs), ControlIds::eRootfsButton);
+}
 
 // Whether the browse button shows its dots (in the button text colour) on the screen.
 bool ShowsEllipsis(HWND button)
