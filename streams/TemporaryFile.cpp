@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <system_error>
 
 #include "FileSystem.h"
+#include "OtherTemporaryFiles.h"
 #include "base/SystemText.h"
 
 namespace {
@@ -97,6 +99,19 @@ bool IsTemporaryNameFor(const std::filesystem::path& name, const std::filesystem
     const std::string text = PathToUtf8(name.filename());
     const std::string key = TargetKeyFor(target);
     return IsTemporaryName(name) && text.compare(0, key.size(), key) == 0;
+}
+
+void ExamineOthers(const std::filesystem::path& folder, const std::filesystem::path& target,
+                   std::vector<TLeftAlone>& leftAlone, TExamined (*examine)(const std::filesystem::path&))
+{
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const std::filesystem::path& path = entry->path();
+        if (!IsTemporaryName(path.filename())) continue;
+        TExamined examined = examine(path);
+        if (examined.found == Found::Live && IsTemporaryNameFor(path.filename(), target)) throw TargetBusyError(target);
+        if (examined.found == Found::LeftAlone) leftAlone.push_back({path, std::move(examined.reason)});
+    }
 }
 
 ETargetBusyError TargetBusyError(const std::filesystem::path& target)

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <system_error>
 
 #ifdef __linux__
 #include <sys/socket.h>
@@ -16,6 +15,7 @@
 
 #include "FileErrors.h"
 #include "FileSystem.h"
+#include "OtherTemporaryFiles.h"
 #include "TemporaryFile.h"
 #include "base/Exception.h"
 #include "base/SystemText.h"
@@ -81,19 +81,6 @@ bool NamesOpenFile(const std::filesystem::path& path, int fd)
            named.st_ino == open.st_ino;
 }
 
-// What became of another run's temporary file.
-enum class Found {
-    Removed,    // a leftover of a run that was killed: removed
-    Gone,       // no longer there
-    Live,       // held by a running unpack
-    LeftAlone,  // neither removed nor known to be live: the reason says why
-};
-
-struct TExamined {
-    Found found;
-    std::string reason;
-};
-
 TExamined LeftAloneFor(int error) { return {Found::LeftAlone, SystemErrorText(error)}; }
 
 // Removes another run's temporary file when it is a leftover: a file whose lock no one holds.
@@ -124,20 +111,6 @@ TExamined Examine(const std::filesystem::path& path)
     if (!NamesOpenFile(path, file.Get())) return {Found::Gone, {}};  // replaced meanwhile: not the file examined
     if (::unlink(path.c_str()) != 0) return errno == ENOENT ? TExamined{Found::Gone, {}} : LeftAloneFor(errno);
     return {Found::Removed, {}};
-}
-
-// Looks at every other temporary file in the folder (see Examine). Raises the busy error when
-// a live one is the target's.
-void ExamineOthers(const std::filesystem::path& folder, const std::filesystem::path& target, std::vector<TLeftAlone>& leftAlone)
-{
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-        const std::filesystem::path& path = entry->path();
-        if (!IsTemporaryName(path.filename())) continue;
-        TExamined examined = Examine(path);
-        if (examined.found == Found::Live && IsTemporaryNameFor(path.filename(), target)) throw TargetBusyError(target);
-        if (examined.found == Found::LeftAlone) leftAlone.push_back({path, std::move(examined.reason)});
-    }
 }
 
 mode_t CurrentUmask()
@@ -246,13 +219,13 @@ TTemporaryFile::TTemporaryFile(std::filesystem::path target) : target_(std::move
 #ifdef __linux__
     hold_->claim.Reset(ClaimTarget(folder, TargetKeyFor(target_)));
     if (hold_->claim.Get() < 0 && errno == EADDRINUSE) throw TargetBusyError(target_);
-    ExamineOthers(folder, target_, leftAlone_);
+    ExamineOthers(folder, target_, leftAlone_, Examine);
     int error = 0;
     file.Reset(OpenUnnamed(folder, error));
     if (error != 0) throw FileCreateError(target_, error);
     if (file.Get() >= 0 && TakeLock(file.Get()) == Lock::Failed) throw FileCreateError(target_, errno);
 #else
-    ExamineOthers(folder, target_, leftAlone_);
+    ExamineOthers(folder, target_, leftAlone_, Examine);
 #endif
     for (int attempt = 0; file.Get() < 0; ++attempt) {
         if (attempt == nameAttempts) throw FileCreateError(target_, EEXIST);

@@ -1,11 +1,11 @@
 #include <windows.h>
 
 #include <cstring>
-#include <system_error>
 #include <vector>
 
 #include "FileErrors.h"
 #include "FileSystem.h"
+#include "OtherTemporaryFiles.h"
 #include "TemporaryFile.h"
 #include "base/NewerWindowsCalls.h"
 #include "base/SystemText.h"
@@ -41,14 +41,6 @@ private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
-// What became of another run's temporary file.
-enum class Found { Removed, Gone, Live, LeftAlone };
-
-struct TExamined {
-    Found found;
-    std::string reason;
-};
-
 // Removes another run's temporary file when it is a leftover: opened for no one else and
 // deleted as it is closed, which succeeds only when no run holds it (a live one is open
 // without delete sharing, or shares it only with its own move).
@@ -73,20 +65,6 @@ TExamined Examine(const std::filesystem::path& path)
     if (error == ERROR_FILE_NOT_FOUND) return {Found::Gone, {}};
     if (error == ERROR_SHARING_VIOLATION) return {Found::Live, {}};
     return {Found::LeftAlone, SystemErrorText(static_cast<int>(error))};
-}
-
-// Looks at every other temporary file in the folder (see Examine). Raises the busy error when
-// a live one is the target's.
-void ExamineOthers(const std::filesystem::path& folder, const std::filesystem::path& target, std::vector<TLeftAlone>& leftAlone)
-{
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-        const std::filesystem::path& path = entry->path();
-        if (!IsTemporaryName(path.filename())) continue;
-        TExamined examined = Examine(path);
-        if (examined.found == Found::Live && IsTemporaryNameFor(path.filename(), target)) throw TargetBusyError(target);
-        if (examined.found == Found::LeftAlone) leftAlone.push_back({path, std::move(examined.reason)});
-    }
 }
 
 // Renames the open file over the target without letting go of it (Vista and later).
@@ -136,7 +114,7 @@ struct TTemporaryFile::THold {
 TTemporaryFile::TTemporaryFile(std::filesystem::path target) : target_(std::move(target)), hold_(std::make_unique<THold>())
 {
     CheckReplaceable(target_);
-    ExamineOthers(FolderOf(target_), target_, leftAlone_);
+    ExamineOthers(FolderOf(target_), target_, leftAlone_, Examine);
     for (int attempt = 0; !stream_; ++attempt) {
         if (attempt == nameAttempts) throw FileCreateError(target_, ERROR_FILE_EXISTS);
         const std::filesystem::path candidate = TemporaryPathFor(target_, NewRunNumber());
