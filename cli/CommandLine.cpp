@@ -21,6 +21,7 @@
 #include "streams/NullStream.h"
 #include "streams/ReplacementFile.h"
 #include "streams/SequentialStream.h"
+#include "streams/TemporaryName.h"
 #include "streams/WriteBuffer.h"
 
 namespace {
@@ -222,9 +223,12 @@ TPayloadRest DecodeInto(std::unique_ptr<TFileStream> output, TStream& archive, T
 }
 
 // Tells of the other runs' temporary files that the replacement left alone beside OUTPUT.
-void ReportLeftAlone(const std::vector<TLeftAlone>& leftAlone, TCommandConsole& console)
+void ReportOthers(const TOtherTemporaryFiles& others, const std::filesystem::path& target, TCommandConsole& console)
 {
-    for (const TLeftAlone& file : leftAlone)
+    if (!others.folderUnread.empty())
+        console.WriteError(std::string(messagePrefix) + "could not look through \"" + FullPathText(FolderOf(target)) +
+                           "\" for leftover temporary files: " + others.folderUnread + "\n");
+    for (const TLeftAlone& file : others.leftAlone)
         console.WriteError(std::string(messagePrefix) + "left \"" + FullPathText(file.path) + "\" alone: " + file.reason + "\n");
 }
 
@@ -234,7 +238,7 @@ TPayloadRest DecodeReplacing(const std::filesystem::path& target, TStream& archi
 {
     // Created first: the folder, a read-only image and a second unpack are known before decoding.
     TReplacementFile image(target);
-    ReportLeftAlone(image.LeftAlone(), console);
+    ReportOthers(image.Others(), target, console);
     const TPayloadRest rest = DecodeRootImage(archive, image.Stream(), &monitor);
     monitor.Finish();
     // The last moment a stop keeps the old image; once replaced, the unpack has succeeded.

@@ -7,6 +7,7 @@
 #include "RootArchive.h"
 #include "base/Exception.h"
 #include "inflate/InflateStream.h"
+#include "streams/FileErrors.h"
 #include "streams/FileStream.h"
 #include "streams/NullStream.h"
 #include "streams/ReplacementFile.h"

@@ -20,3 +20,15 @@ EFCreateError FileCreateError(const std::filesystem::path& path, int systemError
 {
     return EFCreateError(Describe("Cannot create file", path, systemError), systemError);
 }
+
+ETargetBusyError TargetBusyError(const std::filesystem::path& target)
+{
+    return ETargetBusyError("Cannot create file \"" + FullPathText(target) + "\". Another unpack is writing this file", 0);
+}
+
+EFCreateError TemporaryFileLostError(const std::filesystem::path& target, const std::filesystem::path& temporary)
+{
+    return EFCreateError("Cannot create file \"" + FullPathText(target) + "\". Its temporary file \"" +
+                             FullPathText(temporary) + "\" was removed or replaced by someone else",
+                         0);
+}

@@ -50,6 +50,11 @@ std::uint64_t ProcessNumber() noexcept;
 // error naming the path for a loop of links, or for a link to nothing. (Windows XP, which
 // lacks the call that tells, has no symbolic links to files.)
 std::filesystem::path FinalPathOf(const std::filesystem::path& path);
+
+// Marks an open file (a HANDLE) to be deleted when its last handle closes, through the handle
+// itself, so that no other file that takes its name meanwhile is deleted. False where the
+// system cannot (Windows XP) or refuses.
+bool DeleteWhenClosed(std::intptr_t file) noexcept;
 #endif
 
 // What a path names, links followed.

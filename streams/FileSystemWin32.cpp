@@ -195,3 +195,11 @@ std::filesystem::path FinalPathOf(const std::filesystem::path& path)
     if (final.empty() || NameAsCompared(final) == NameAsCompared(Utf8ToUtf16(FullPathText(path)))) return path;
     return final;
 }
+
+bool DeleteWhenClosed(std::intptr_t file) noexcept
+{
+    const auto setInformation = NewerWindowsCalls::SetFileInformationByHandle();
+    NewerWindowsCalls::DispositionInformation disposal {TRUE};
+    return setInformation && setInformation(reinterpret_cast<HANDLE>(file), NewerWindowsCalls::FileDispositionInformation,
+                                            &disposal, sizeof disposal) != 0;
+}

@@ -30,9 +30,9 @@ public:
     // The temporary file itself, as it is open (its identity, its mode).
     const TFileStream& File() const { return file_->Stream(); }
 
-    // Other runs' temporary files in the folder that were left as they were (see
-    // TTemporaryFile::LeftAlone).
-    const std::vector<TLeftAlone>& LeftAlone() const { return file_->LeftAlone(); }
+    // What was found among the other temporary files of the folder and left as it was (see
+    // OtherTemporaryFiles.h).
+    const TOtherTemporaryFiles& Others() const { return file_->Others(); }
 
     // Moves the complete file over the target once it is on stable storage (see
     // TTemporaryFile::Commit, and beforeReplacing there). Raises the write error when the data

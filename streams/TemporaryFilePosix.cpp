@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,110 +7,19 @@
 #include <cstring>
 #include <string>
 
-#ifdef __linux__
-#include <sys/socket.h>
-#include <sys/un.h>
-#endif
-
 #include "FileErrors.h"
 #include "FileSystem.h"
-#include "OtherTemporaryFiles.h"
+#include "PosixFile.h"
 #include "TemporaryFile.h"
-#include "base/Exception.h"
-#include "base/SystemText.h"
+#include "TemporaryName.h"
 
 namespace {
-
-// A file descriptor that is closed with its owner.
-class TDescriptor {
-public:
-    explicit TDescriptor(int fd = -1) : fd_(fd) {}
-    ~TDescriptor()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    TDescriptor(const TDescriptor&) = delete;
-    TDescriptor& operator=(const TDescriptor&) = delete;
-    int Get() const { return fd_; }
-    int Release()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void Reset(int fd)
-    {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
 
 // Readable and writable by the owner alone while it is written: the image may be private, and
 // the old file's mode is given to the new one only just before it takes the target's place.
 constexpr mode_t writingMode = 0600;
 // What a new file gets, less the umask.
 constexpr mode_t newFileMode = 0666;
-
-enum class Lock {
-    Taken,        // ours now
-    Held,         // someone else holds it: a running unpack
-    Unavailable,  // the file system gives no locks (NFS without its lock service, some FUSE mounts)
-    Failed,       // another failure; errno says which
-};
-
-// The exclusive lock that marks a temporary file as being written. A file system that cannot
-// give one is no reason to refuse an unpack.
-Lock TakeLock(int fd)
-{
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Lock::Taken;
-    if (errno == EWOULDBLOCK) return Lock::Held;
-    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return Lock::Unavailable;
-    return Lock::Failed;
-}
-
-// Whether the path still names the file open as fd.
-bool NamesOpenFile(const std::filesystem::path& path, int fd)
-{
-    struct stat named {};
-    struct stat open {};
-    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
-           named.st_ino == open.st_ino;
-}
-
-TExamined LeftAloneFor(int error) { return {Found::LeftAlone, SystemErrorText(error)}; }
-
-// Removes another run's temporary file when it is a leftover: a file whose lock no one holds.
-// The lock is taken before the name is removed, so a file that its creator has not locked yet
-// goes (its creator finds it lost the name and draws another). Where the file system gives no
-// locks, a live file cannot be told from a leftover: it is left alone.
-TExamined Examine(const std::filesystem::path& path)
-{
-    // Open for writing where we may: NFS gives an exclusive lock only on a file open for writing.
-    constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    TDescriptor file(::open(path.c_str(), O_RDWR | flags));
-    if (file.Get() < 0 && (errno == EACCES || errno == EROFS || errno == ETXTBSY || errno == EISDIR))
-        file.Reset(::open(path.c_str(), O_RDONLY | flags));
-    if (file.Get() < 0) {
-        if (errno == ENOENT) return {Found::Gone, {}};
-        if (errno == ELOOP) return {Found::LeftAlone, LeftAloneReason::NotAFile};  // a symbolic link
-        return LeftAloneFor(errno);
-    }
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0) return LeftAloneFor(errno);
-    if (!S_ISREG(info.st_mode)) return {Found::LeftAlone, LeftAloneReason::NotAFile};
-    switch (TakeLock(file.Get())) {
-    case Lock::Taken: break;
-    case Lock::Held: return {Found::Live, {}};
-    case Lock::Unavailable: return {Found::LeftAlone, LeftAloneReason::WithoutLocks};
-    case Lock::Failed: return LeftAloneFor(errno);
-    }
-    if (!NamesOpenFile(path, file.Get())) return {Found::Gone, {}};  // replaced meanwhile: not the file examined
-    if (::unlink(path.c_str()) != 0) return errno == ENOENT ? TExamined{Found::Gone, {}} : LeftAloneFor(errno);
-    return {Found::Removed, {}};
-}
 
 mode_t CurrentUmask()
 {
@@ -166,26 +74,6 @@ void FlushFolder(const std::filesystem::path& folder)
 }
 
 #ifdef __linux__
-// A file without a name cannot be met by a second unpack, so the claim on the target is a
-// name of its own: an abstract socket address (no file, gone with the process), made of the
-// folder's identity and the target's key.
-int ClaimTarget(const std::filesystem::path& folder, const std::string& targetKey)
-{
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) return -1;
-    TDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (socket.Get() < 0) return -1;
-    const std::string name =
-        "kestrix-unpack/" + std::to_string(info.st_dev) + "/" + std::to_string(info.st_ino) + "/" + targetKey;
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    if (name.size() + 1 > sizeof address.sun_path) return -1;
-    name.copy(address.sun_path + 1, name.size());  // sun_path[0] == 0: the abstract namespace
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    if (::bind(socket.Get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) return -1;
-    return socket.Release();
-}
-
 // The unnamed file, or -1 where the file system or the system does not offer one (the file is
 // given its name through /proc/self/fd, so that must be there too).
 int OpenUnnamed(const std::filesystem::path& folder, int& error)
@@ -207,25 +95,21 @@ constexpr int nameAttempts = 8;
 }  // namespace
 
 struct TTemporaryFile::THold {
-    TDescriptor claim;  // the target's claim on this machine (Linux)
-    TDescriptor keep;   // a second descriptor of the file: keeps the lock and the file after Close
+    TDescriptor keep;  // a second descriptor of the file: keeps the lock and the file after Close
 };
 
-TTemporaryFile::TTemporaryFile(std::filesystem::path target) : target_(std::move(target)), hold_(std::make_unique<THold>())
+TTemporaryFile::TTemporaryFile(std::filesystem::path target)
+    : target_(std::move(target)), claim_(target_), hold_(std::make_unique<THold>())
 {
     const std::filesystem::path folder = FolderOf(target_);
     CheckReplaceable(target_);
+    others_ = RemoveLeftovers(target_);
     TDescriptor file;
 #ifdef __linux__
-    hold_->claim.Reset(ClaimTarget(folder, TargetKeyFor(target_)));
-    if (hold_->claim.Get() < 0 && errno == EADDRINUSE) throw TargetBusyError(target_);
-    ExamineOthers(folder, target_, leftAlone_, Examine);
     int error = 0;
     file.Reset(OpenUnnamed(folder, error));
     if (error != 0) throw FileCreateError(target_, error);
     if (file.Get() >= 0 && TakeLock(file.Get()) == Lock::Failed) throw FileCreateError(target_, errno);
-#else
-    ExamineOthers(folder, target_, leftAlone_, Examine);
 #endif
     for (int attempt = 0; file.Get() < 0; ++attempt) {
         if (attempt == nameAttempts) throw FileCreateError(target_, EEXIST);

@@ -5,8 +5,8 @@
 
 #include "FileErrors.h"
 #include "FileSystem.h"
-#include "OtherTemporaryFiles.h"
 #include "TemporaryFile.h"
+#include "TemporaryName.h"
 #include "base/NewerWindowsCalls.h"
 #include "base/SystemText.h"
 
@@ -41,32 +41,6 @@ private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
-// Removes another run's temporary file when it is a leftover: opened for no one else and
-// deleted as it is closed, which succeeds only when no run holds it (a live one is open
-// without delete sharing, or shares it only with its own move).
-TExamined Examine(const std::filesystem::path& path)
-{
-    const std::filesystem::path longForm = LongPathForm(path);
-    const DWORD attributes = GetFileAttributesW(longForm.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {Found::Gone, {}};
-        return {Found::LeftAlone, SystemErrorText(static_cast<int>(error))};
-    }
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
-        return {Found::LeftAlone, LeftAloneReason::NotAFile};
-    const HANDLE file = CreateFileW(longForm.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        CloseHandle(file);
-        return {Found::Removed, {}};
-    }
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) return {Found::Gone, {}};
-    if (error == ERROR_SHARING_VIOLATION) return {Found::Live, {}};
-    return {Found::LeftAlone, SystemErrorText(static_cast<int>(error))};
-}
-
 // Renames the open file over the target without letting go of it (Vista and later).
 // ERROR_NOT_SUPPORTED and its like: the file system does not offer it.
 DWORD RenameOpenFile(HANDLE file, const std::filesystem::path& target)
@@ -93,15 +67,6 @@ bool CannotRenameOpenFiles(DWORD error)
 // Someone holds the target for a moment, or holds it open for good.
 bool TargetHeld(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED; }
 
-// Marks an open file to be deleted when its last handle closes (Vista and later).
-bool DeleteWhenClosed(HANDLE file)
-{
-    const auto setInformation = NewerWindowsCalls::SetFileInformationByHandle();
-    NewerWindowsCalls::DispositionInformation disposal {TRUE};
-    return setInformation &&
-           setInformation(file, NewerWindowsCalls::FileDispositionInformation, &disposal, sizeof disposal) != 0;
-}
-
 }  // namespace
 
 struct TTemporaryFile::THold {
@@ -111,10 +76,11 @@ struct TTemporaryFile::THold {
     THandle keep;
 };
 
-TTemporaryFile::TTemporaryFile(std::filesystem::path target) : target_(std::move(target)), hold_(std::make_unique<THold>())
+TTemporaryFile::TTemporaryFile(std::filesystem::path target)
+    : target_(std::move(target)), claim_(target_), hold_(std::make_unique<THold>())
 {
     CheckReplaceable(target_);
-    ExamineOthers(FolderOf(target_), target_, leftAlone_, Examine);
+    others_ = RemoveLeftovers(target_);
     for (int attempt = 0; !stream_; ++attempt) {
         if (attempt == nameAttempts) throw FileCreateError(target_, ERROR_FILE_EXISTS);
         const std::filesystem::path candidate = TemporaryPathFor(target_, NewRunNumber());
@@ -139,7 +105,7 @@ TTemporaryFile::~TTemporaryFile()
     if (committed_ || !stream_) return;
     // Deleted through its own handle where the system offers it, so it is never let go while it
     // still has its name; otherwise by name, while the handle that keeps it (if any) is open.
-    if (stream_->IsOpen() && DeleteWhenClosed(reinterpret_cast<HANDLE>(stream_->Handle()))) return;
+    if (stream_->IsOpen() && DeleteWhenClosed(stream_->Handle())) return;
     stream_.reset();
     RemoveFileQuietly(temporary_);
 }

@@ -12,6 +12,7 @@
 #include "extract/PayloadExtraction.h"
 #include "extract/RootArchive.h"
 #include "inflate/ZLibErrors.h"
+#include "streams/FileErrors.h"
 #include "streams/FileStream.h"
 #include "streams/MemoryStream.h"
 #include "streams/ReplacementFile.h"

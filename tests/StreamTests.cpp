@@ -3,19 +3,25 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
+#include <windows.h>
+
 #include "base/NewerWindowsCalls.h"
 #else
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include "base/Exception.h"
 #include "base/SystemText.h"
+#include "streams/FileErrors.h"
 #include "streams/FileStream.h"
 #include "streams/FileSystem.h"
 #include "streams/MemoryStream.h"
 #include "streams/ReplacementFile.h"
 #include "streams/StreamSlice.h"
+#include "streams/TemporaryName.h"
 #include "support/TestFiles.h"
 
 TEST(CopyFrom, CountRules)
@@ -169,7 +175,7 @@ TEST(ReplacementFile, LeftoversOfKilledRunsInTheFolderAreRemoved)
     for (const auto& leftover : leftovers) WriteFile(leftover, BytesOf("half an image"));
     WriteFile(dir / ".kxu-not-ours.tmp", BytesOf("kept"));
     TReplacementFile image(dir / "root.img");
-    EXPECT_TRUE(image.LeftAlone().empty());
+    EXPECT_TRUE(image.Others().leftAlone.empty());
     image.Stream().WriteBuffer("image", 5);
     image.Commit();
     EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{".kxu-not-ours.tmp", "root.img"}));
@@ -182,13 +188,76 @@ TEST(ReplacementFile, WhatCannotBeRemovedIsLeftAloneWithItsReasonAndTheUnpackGoe
     const std::filesystem::path folder = TemporaryPathFor(dir / "root.img", 7);
     std::filesystem::create_directory(folder);
     TReplacementFile image(dir / "root.img");
-    ASSERT_EQ(image.LeftAlone().size(), 1u);
-    EXPECT_EQ(image.LeftAlone()[0].path, folder);
-    EXPECT_EQ(image.LeftAlone()[0].reason, LeftAloneReason::NotAFile);
+    ASSERT_EQ(image.Others().leftAlone.size(), 1u);
+    EXPECT_EQ(image.Others().leftAlone[0].path, folder);
+    EXPECT_EQ(image.Others().leftAlone[0].reason, LeftAloneReason::NotAFile);
     image.Stream().WriteBuffer("image", 5);
     image.Commit();
     EXPECT_EQ(ReadFile(dir / "root.img"), BytesOf("image"));
     EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+namespace {
+
+// Another program that holds a file as a run holds its own: locked on POSIX, open without
+// sharing on Windows (a virus scanner, a backup tool, a run on another machine).
+class THeldFile {
+public:
+    explicit THeldFile(const std::filesystem::path& path)
+    {
+#ifdef _WIN32
+        handle_ = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(handle_, INVALID_HANDLE_VALUE);
+#else
+        fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
+#endif
+    }
+    ~THeldFile()
+    {
+#ifdef _WIN32
+        CloseHandle(handle_);
+#else
+        ::close(fd_);
+#endif
+    }
+    THeldFile(const THeldFile&) = delete;
+    THeldFile& operator=(const THeldFile&) = delete;
+
+private:
+#ifdef _WIN32
+    HANDLE handle_;
+#else
+    int fd_;
+#endif
+};
+
+}  // namespace
+
+// The claim alone says busy: a held temporary file is someone's business, never a refusal. One
+// of the same target may be another machine's unpack of it, and is named; others are usual.
+TEST(ReplacementFile, AHeldTemporaryFileIsLeftAloneAndNamedOnlyWhenItIsTheTargets)
+{
+    ScratchDir dir;
+    WriteFile(dir / "root.img", BytesOf("old"));
+    const std::filesystem::path sameTarget = TemporaryPathFor(dir / "root.img", 5);
+    const std::filesystem::path otherTarget = TemporaryPathFor(dir / "other.img", 6);
+    WriteFile(sameTarget, BytesOf("someone's"));
+    WriteFile(otherTarget, BytesOf("someone's"));
+    {
+        const THeldFile holdSame(sameTarget);
+        const THeldFile holdOther(otherTarget);
+        TReplacementFile image(dir / "root.img");
+        ASSERT_EQ(image.Others().leftAlone.size(), 1u);
+        EXPECT_EQ(image.Others().leftAlone[0].path, sameTarget);
+        EXPECT_EQ(image.Others().leftAlone[0].reason, LeftAloneReason::Held);
+        EXPECT_TRUE(image.Others().folderUnread.empty());
+        image.Stream().WriteBuffer("image", 5);
+        image.Commit();
+    }
+    EXPECT_EQ(ReadFile(dir / "root.img"), BytesOf("image"));
+    EXPECT_EQ(ReadFile(sameTarget), BytesOf("someone's"));
+    EXPECT_EQ(ReadFile(otherTarget), BytesOf("someone's"));
 }
 
 TEST(ReplacementFile, NoOtherRunTakesTheFileForALeftoverUntilItHasReplacedTheTarget)

@@ -1,17 +1,14 @@
-#include "TemporaryFile.h"
+#include "TemporaryName.h"
 
 #include <atomic>
-#include <cctype>
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
-#include <system_error>
 
 #include "FileSystem.h"
-#include "OtherTemporaryFiles.h"
-#include "base/SystemText.h"
 
 namespace {
+
+using NameText = std::filesystem::path::string_type;
 
 constexpr char namePrefix[] = ".kxu-";
 constexpr char nameSuffix[] = ".tmp";
@@ -21,7 +18,7 @@ constexpr std::size_t hashDigits = 8;
 // FNV-1a over the name's code units as the file system compares names: a short, stable
 // digest of the target's name. Where names in another case are the same name (Windows), their
 // temporary names agree too.
-std::uint32_t NameHash(const std::filesystem::path::string_type& name)
+std::uint32_t NameHash(const NameText& name)
 {
     std::uint32_t hash = 2166136261u;
     for (const auto c : NameAsCompared(name)) {
@@ -31,11 +28,25 @@ std::uint32_t NameHash(const std::filesystem::path::string_type& name)
     return hash;
 }
 
-bool HexDigits(const std::string& text, std::size_t from, std::size_t count)
+bool IsHexDigit(NameText::value_type c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool HexDigits(const NameText& text, std::size_t from, std::size_t count)
 {
     if (text.size() < from + count) return false;
     for (std::size_t i = from; i < from + count; ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+        if (!IsHexDigit(text[i])) return false;
+    return true;
+}
+
+// Whether text holds the ASCII characters of ascii at from (code unit by code unit: no
+// conversion of the name).
+bool HasAt(const NameText& text, std::size_t from, const char* ascii)
+{
+    for (std::size_t i = 0; ascii[i] != '\0'; ++i)
+        if (from + i >= text.size() || text[from + i] != static_cast<NameText::value_type>(ascii[i])) return false;
     return true;
 }
 
@@ -84,44 +95,17 @@ std::filesystem::path FolderOf(const std::filesystem::path& target)
 
 bool IsTemporaryName(const std::filesystem::path& name)
 {
-    const std::string text = PathToUtf8(name.filename());
+    const NameText text = name.filename().native();
     const std::size_t prefix = sizeof namePrefix - 1;
     const std::size_t suffix = sizeof nameSuffix - 1;
-    if (text.compare(0, prefix, namePrefix) != 0 || !HexDigits(text, prefix, hashDigits)) return false;
+    if (!HasAt(text, 0, namePrefix) || !HexDigits(text, prefix, hashDigits)) return false;
     std::size_t rest = prefix + hashDigits;
     if (text.size() == rest + 1 + hashDigits + suffix && text[rest] == runSeparator && HexDigits(text, rest + 1, hashDigits))
         rest += 1 + hashDigits;
-    return text.size() == rest + suffix && text.compare(rest, suffix, nameSuffix) == 0;
+    return text.size() == rest + suffix && HasAt(text, rest, nameSuffix);
 }
 
 bool IsTemporaryNameFor(const std::filesystem::path& name, const std::filesystem::path& target)
 {
-    const std::string text = PathToUtf8(name.filename());
-    const std::string key = TargetKeyFor(target);
-    return IsTemporaryName(name) && text.compare(0, key.size(), key) == 0;
-}
-
-void ExamineOthers(const std::filesystem::path& folder, const std::filesystem::path& target,
-                   std::vector<TLeftAlone>& leftAlone, TExamined (*examine)(const std::filesystem::path&))
-{
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-        const std::filesystem::path& path = entry->path();
-        if (!IsTemporaryName(path.filename())) continue;
-        TExamined examined = examine(path);
-        if (examined.found == Found::Live && IsTemporaryNameFor(path.filename(), target)) throw TargetBusyError(target);
-        if (examined.found == Found::LeftAlone) leftAlone.push_back({path, std::move(examined.reason)});
-    }
-}
-
-ETargetBusyError TargetBusyError(const std::filesystem::path& target)
-{
-    return ETargetBusyError("Cannot create file \"" + FullPathText(target) + "\". Another unpack is writing this file", 0);
-}
-
-EFCreateError TemporaryFileLostError(const std::filesystem::path& target, const std::filesystem::path& temporary)
-{
-    return EFCreateError("Cannot create file \"" + FullPathText(target) + "\". Its temporary file \"" +
-                             FullPathText(temporary) + "\" was removed or replaced by someone else",
-                         0);
+    return IsTemporaryName(name) && HasAt(name.filename().native(), 0, TargetKeyFor(target).c_str());
 }

@@ -1,0 +1,23 @@
+#include "OtherTemporaryFiles.h"
+
+#include "TemporaryName.h"
+
+TOtherTemporaryFiles RemoveLeftovers(const std::filesystem::path& target)
+{
+    TTemporaryFilesIn folder = TemporaryFilesIn(FolderOf(target));
+    TOtherTemporaryFiles found;
+    found.folderUnread = std::move(folder.failure);
+    for (const std::filesystem::path& path : folder.paths) {
+        TExamined examined = ExamineTemporaryFile(path);
+        switch (examined.found) {
+        case TExamined::Found::Removed:
+        case TExamined::Found::Gone: break;
+        case TExamined::Found::Held:
+            // Held files of other targets are other runs' business, and usual.
+            if (IsTemporaryNameFor(path.filename(), target)) found.leftAlone.push_back({path, LeftAloneReason::Held});
+            break;
+        case TExamined::Found::LeftAlone: found.leftAlone.push_back({path, std::move(examined.reason)}); break;
+        }
+    }
+    return found;
+}

@@ -1,0 +1,56 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "OtherTemporaryFiles.h"
+#include "PosixFile.h"
+#include "TemporaryName.h"
+#include "base/SystemText.h"
+
+namespace {
+
+TExamined LeftAloneFor(int error) { return {TExamined::Found::LeftAlone, SystemErrorText(error)}; }
+
+}  // namespace
+
+// A leftover is a file whose lock no one holds. The lock is taken before the name is removed, so
+// a file that its creator has not locked yet goes (its creator finds it lost the name and draws
+// another). Where the file system gives no locks, a live file cannot be told from a leftover.
+TExamined ExamineTemporaryFile(const std::filesystem::path& path)
+{
+    // Open for writing where we may: NFS gives an exclusive lock only on a file open for writing.
+    constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    TDescriptor file(::open(path.c_str(), O_RDWR | flags));
+    if (file.Get() < 0 && (errno == EACCES || errno == EROFS || errno == ETXTBSY || errno == EISDIR))
+        file.Reset(::open(path.c_str(), O_RDONLY | flags));
+    if (file.Get() < 0) {
+        if (errno == ENOENT) return {TExamined::Found::Gone, {}};
+        if (errno == ELOOP) return {TExamined::Found::LeftAlone, LeftAloneReason::NotAFile};  // a symbolic link
+        return LeftAloneFor(errno);
+    }
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0) return LeftAloneFor(errno);
+    if (!S_ISREG(info.st_mode)) return {TExamined::Found::LeftAlone, LeftAloneReason::NotAFile};
+    switch (TakeLock(file.Get())) {
+    case Lock::Taken: break;
+    case Lock::Held: return {TExamined::Found::Held, {}};
+    case Lock::Unavailable: return {TExamined::Found::LeftAlone, LeftAloneReason::WithoutLocks};
+    case Lock::Failed: return LeftAloneFor(errno);
+    }
+    if (!NamesOpenFile(path, file.Get())) return {TExamined::Found::Gone, {}};  // replaced meanwhile: not the file examined
+    if (::unlink(path.c_str()) != 0) return errno == ENOENT ? TExamined{TExamined::Found::Gone, {}} : LeftAloneFor(errno);
+    return {TExamined::Found::Removed, {}};
+}
+
+TTemporaryFilesIn TemporaryFilesIn(const std::filesystem::path& folder)
+{
+    TTemporaryFilesIn found;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+        if (IsTemporaryName(entry->path().filename())) found.paths.push_back(entry->path());
+    if (error) found.failure = SystemErrorText(error.value());
+    return found;
+}

@@ -1,0 +1,29 @@
+#include "PosixFile.h"
+
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+void TDescriptor::Reset(int fd)
+{
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+}
+
+Lock TakeLock(int fd)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Lock::Taken;
+    if (errno == EWOULDBLOCK) return Lock::Held;
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return Lock::Unavailable;
+    return Lock::Failed;
+}
+
+bool NamesOpenFile(const std::filesystem::path& path, int fd)
+{
+    struct stat named {};
+    struct stat open {};
+    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
+           named.st_ino == open.st_ino;
+}

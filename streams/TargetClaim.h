@@ -1,0 +1,27 @@
+#pragma once
+// The one sign that another unpack is writing a target: a claim on the target that a run holds
+// from before it looks at the folder until its file has replaced the target (or is given up).
+// It is a name of the system's that lives only as long as its holder: an abstract socket
+// address on Linux, a named semaphore in the machine's global namespace on Windows, each drawn
+// from the identity of the target's folder and the target's name as the file system compares
+// names. So a run killed outright leaves no claim behind, and nothing in the folder (a file
+// held by a virus scanner, a backup tool, or a run cleaning up) can pass for a busy target.
+// The claim is this machine's: runs on two machines that write into one shared folder do not
+// see each other's claims, and each replaces the target with its own whole image.
+
+#include <filesystem>
+#include <memory>
+
+class TTargetClaim {
+public:
+    // Claims the target; raises ETargetBusyError when another run holds the claim. Where the
+    // system offers no claim, none is held and none refused.
+    explicit TTargetClaim(const std::filesystem::path& target);
+    ~TTargetClaim();
+    TTargetClaim(const TTargetClaim&) = delete;
+    TTargetClaim& operator=(const TTargetClaim&) = delete;
+
+private:
+    struct THeld;  // per system
+    std::unique_ptr<THeld> held_;
+};
