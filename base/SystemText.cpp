@@ -1,5 +1,9 @@
 #include "SystemText.h"
 
+#ifdef _WIN32
+#include "Utf16.h"
+#endif
+
 std::string TrimSystemMessage(std::string text)
 {
     // A Chinese system ends its descriptions with the ideographic full stop.
@@ -18,6 +22,9 @@ std::string TrimSystemMessage(std::string text)
 
 std::string PathToUtf8(const std::filesystem::path& path)
 {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
+#ifdef _WIN32
+    return Utf16ToUtf8(path.native());
+#else
+    return path.native();  // the name's bytes, as the system holds them
+#endif
 }

@@ -5,4 +5,5 @@
 #include <string_view>
 
 std::wstring Utf8ToUtf16(std::string_view text);
+// A surrogate without its pair becomes U+FFFD.
 std::string Utf16ToUtf8(std::wstring_view text);

@@ -13,6 +13,9 @@
 #include "base/Exception.h"
 #include "base/ExceptionMessage.h"
 #include "base/SystemText.h"
+#ifdef _WIN32
+#include "base/Utf16.h"
+#endif
 #include "extract/ArchiveTexts.h"
 #include "extract/ImageIdentity.h"
 #include "extract/PayloadExtraction.h"
@@ -29,9 +32,19 @@ namespace {
 constexpr char messagePrefix[] = "kestrix-unpack: ";
 constexpr std::size_t outputBufferSize = 64 * 1024;
 
+using Text = CommandArgument;
+
+// An argument's text to be shown in a message (UTF-8; see PathToUtf8).
+std::string Shown(const Text& text) { return PathToUtf8(std::filesystem::path(text)); }
+
+// ASCII as an argument's text, for comparing and joining without converting the argument.
+Text Ascii(std::string_view ascii) { return Text(ascii.begin(), ascii.end()); }
+
+bool StartsWith(const Text& text, std::string_view ascii) { return text.compare(0, ascii.size(), Ascii(ascii)) == 0; }
+
 struct Options {
-    std::string archive;
-    std::optional<std::string> output;
+    std::filesystem::path archive;
+    std::optional<std::filesystem::path> output;
     bool test = false;
     bool quiet = false;
     bool help = false;
@@ -42,30 +55,25 @@ struct UsageError {
     std::string what;
 };
 
-std::filesystem::path PathFromUtf8(const std::string& text)
-{
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
 class TArgumentParser {
 public:
-    explicit TArgumentParser(const std::vector<std::string>& arguments) : arguments_(arguments) {}
+    explicit TArgumentParser(const std::vector<Text>& arguments) : arguments_(arguments) {}
 
     std::variant<Options, UsageError> Parse()
     {
         bool onlyOperands = false;
         bool haveArchive = false;
         for (next_ = 0; next_ < arguments_.size();) {
-            const std::string& argument = arguments_[next_++];
+            const Text& argument = arguments_[next_++];
             std::optional<UsageError> error;
-            if (!onlyOperands && argument == "--")
+            if (!onlyOperands && argument == Ascii("--"))
                 onlyOperands = true;
-            else if (!onlyOperands && argument.rfind("--", 0) == 0)
+            else if (!onlyOperands && StartsWith(argument, "--"))
                 error = LongOption(argument.substr(2));
             else if (!onlyOperands && argument.size() > 1 && argument[0] == '-')
                 error = ShortOptions(argument.substr(1));
             else if (haveArchive)
-                error = UsageError{"one archive at a time; also given: " + argument};
+                error = UsageError{"one archive at a time; also given: " + Shown(argument)};
             else {
                 options_.archive = argument;
                 haveArchive = true;
@@ -74,35 +82,35 @@ public:
         }
         if (options_.help || options_.version) return options_;
         if (!haveArchive) return UsageError{"no archive given"};
-        if (options_.archive == "-") return UsageError{"the archive must be a file, not standard input"};
+        if (options_.archive.native() == Ascii("-")) return UsageError{"the archive must be a file, not standard input"};
         if (options_.test && options_.output) return UsageError{"-t writes nothing: -o does not go with it"};
         return options_;
     }
 
 private:
-    std::optional<UsageError> LongOption(const std::string& text)
+    std::optional<UsageError> LongOption(const Text& text)
     {
         const std::size_t equals = text.find('=');
-        const std::string name = text.substr(0, equals);
-        if (name == "output")
-            return Output(equals == std::string::npos ? NextValue() : std::optional(text.substr(equals + 1)), "--output");
+        const Text name = text.substr(0, equals);
+        if (name == Ascii("output"))
+            return Output(equals == Text::npos ? NextValue() : std::optional(text.substr(equals + 1)), "--output");
         bool* flag = LongFlag(name);
-        if (!flag) return UsageError{"unknown option --" + name};
-        if (equals != std::string::npos) return UsageError{"--" + name + " takes no value"};
+        if (!flag) return UsageError{"unknown option --" + Shown(name)};
+        if (equals != Text::npos) return UsageError{"--" + Shown(name) + " takes no value"};
         *flag = true;
         return std::nullopt;
     }
 
-    bool* LongFlag(const std::string& name)
+    bool* LongFlag(const Text& name)
     {
-        if (name == "help") return &options_.help;
-        if (name == "version") return &options_.version;
-        if (name == "test") return &options_.test;
-        if (name == "quiet") return &options_.quiet;
+        if (name == Ascii("help")) return &options_.help;
+        if (name == Ascii("version")) return &options_.version;
+        if (name == Ascii("test")) return &options_.test;
+        if (name == Ascii("quiet")) return &options_.quiet;
         return nullptr;
     }
 
-    std::optional<UsageError> ShortOptions(const std::string& letters)
+    std::optional<UsageError> ShortOptions(const Text& letters)
     {
         for (std::size_t i = 0; i < letters.size(); ++i) {
             switch (letters[i]) {
@@ -111,27 +119,27 @@ private:
             case 'q': options_.quiet = true; break;
             case 'o':  // the rest of the argument, or the next one
                 return Output(i + 1 < letters.size() ? std::optional(letters.substr(i + 1)) : NextValue(), "-o");
-            default: return UsageError{std::string("unknown option -") + letters[i]};
+            default: return UsageError{"unknown option -" + Shown(letters.substr(i, 1))};
             }
         }
         return std::nullopt;
     }
 
-    std::optional<std::string> NextValue()
+    std::optional<Text> NextValue()
     {
         if (next_ == arguments_.size()) return std::nullopt;
         return arguments_[next_++];
     }
 
-    std::optional<UsageError> Output(const std::optional<std::string>& value, const char* option)
+    std::optional<UsageError> Output(const std::optional<Text>& value, const char* option)
     {
         if (!value || value->empty()) return UsageError{std::string(option) + " needs an OUTPUT"};
         if (options_.output) return UsageError{"OUTPUT given twice"};
-        options_.output = *value;
+        options_.output = std::filesystem::path(*value);
         return std::nullopt;
     }
 
-    const std::vector<std::string>& arguments_;
+    const std::vector<Text>& arguments_;
     std::size_t next_ = 0;
     Options options_;
 };
@@ -287,24 +295,28 @@ void ReportRest(const TPayloadRest& rest, TCommandConsole& console)
 
 CommandResult Unpack(const Options& options, TCommandConsole& console)
 {
-    const std::filesystem::path archivePath = PathFromUtf8(options.archive);
-    const TOutputTarget target = ResolveOutput(options.output.value_or(RootImageName));
-    if (!options.test) RefuseOutputIntoArchive(target, archivePath, nullptr);
+    const std::filesystem::path& archivePath = options.archive;
+    // -t writes nothing, so OUTPUT is not even looked at.
+    std::optional<TOutputTarget> target;
+    if (!options.test) {
+        target = ResolveOutput(options.output.value_or(RootImageName));
+        RefuseOutputIntoArchive(*target, archivePath, nullptr);
+    }
     if (!IsRootArchive(archivePath)) return {ExitFailure, "", FormatRefusal()};
     TFileStream archive(archivePath, FileMode::OpenReadShareRead);
-    if (!options.test) RefuseOutputIntoArchive(target, archivePath, &archive);
+    if (target) RefuseOutputIntoArchive(*target, archivePath, &archive);
     TCommandMonitor monitor(console, options.quiet);
     TPayloadRest rest;
-    if (options.test) {
+    if (!target) {
         TNullStream nowhere;
         rest = DecodeRootImage(archive, nowhere, &monitor);
         CheckStop(&monitor);  // a read cut short by an interruption (on Windows) looks like the end
         monitor.Finish();
     } else {
         try {
-            rest = DecodeToTarget(target, archive, monitor, console);
+            rest = DecodeToTarget(*target, archive, monitor, console);
         } catch (const EWriteError& error) {
-            throw WriteErrorOn(target, error);
+            throw WriteErrorOn(*target, error);
         }
     }
     ReportRest(rest, console);
@@ -313,7 +325,7 @@ CommandResult Unpack(const Options& options, TCommandConsole& console)
 
 }  // namespace
 
-CommandResult RunCommandLine(const std::vector<std::string>& arguments, TCommandConsole& console)
+CommandResult RunCommandLine(const std::vector<CommandArgument>& arguments, TCommandConsole& console)
 {
     const auto parsed = TArgumentParser(arguments).Parse();
     if (const auto* error = std::get_if<UsageError>(&parsed))
@@ -329,8 +341,23 @@ CommandResult RunCommandLine(const std::vector<std::string>& arguments, TCommand
     }
 }
 
+CommandResult RunCommandLine(const std::vector<CommandArgument>& arguments)
+{
+    TCommandConsole console;
+    return RunCommandLine(arguments, console);
+}
+
+#ifdef _WIN32
+CommandResult RunCommandLine(const std::vector<std::string>& arguments, TCommandConsole& console)
+{
+    std::vector<CommandArgument> wide;
+    for (const std::string& argument : arguments) wide.push_back(Utf8ToUtf16(argument));
+    return RunCommandLine(wide, console);
+}
+
 CommandResult RunCommandLine(const std::vector<std::string>& arguments)
 {
     TCommandConsole console;
     return RunCommandLine(arguments, console);
 }
+#endif

@@ -2,10 +2,10 @@
 // The command-line front end: kestrix-unpack [-q] [-o OUTPUT] ARCHIVE, kestrix-unpack -t ARCHIVE.
 // The same unpack as the window's Unpack command, without a window.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
-
 
 struct CommandResult {
     int exitCode;
@@ -30,9 +30,19 @@ public:
     virtual void WritingInPlace(bool) {}
 };
 
-// Runs the command for the arguments after the program name (UTF-8). Checks the archive's
-// signature and everything about the output that can be known, then writes the decoded
-// payload to OUTPUT ("root.img" in the current folder unless given), replacing it only
-// when everything succeeded.
+// An argument as the system gives it: UTF-16 on Windows, bytes elsewhere. The paths among them
+// reach the file calls as they were given, never converted (on Windows a name may hold a
+// surrogate without its pair, which no conversion keeps).
+using CommandArgument = std::filesystem::path::string_type;
+
+// Runs the command for the arguments after the program name. Checks the archive's signature
+// and everything about the output that can be known, then writes the decoded payload to
+// OUTPUT ("root.img" in the current folder unless given), replacing it only when everything
+// succeeded.
+CommandResult RunCommandLine(const std::vector<CommandArgument>& arguments, TCommandConsole& console);
+CommandResult RunCommandLine(const std::vector<CommandArgument>& arguments);
+#ifdef _WIN32
+// The same for arguments given as UTF-8 (the tests').
 CommandResult RunCommandLine(const std::vector<std::string>& arguments, TCommandConsole& console);
 CommandResult RunCommandLine(const std::vector<std::string>& arguments);
+#endif

@@ -13,7 +13,7 @@ namespace {
 constexpr int mostLinks = 40;  // as the system's own limit on link chains
 #endif
 
-bool EndsWithSeparator(const std::string& text)
+bool EndsWithSeparator(const std::filesystem::path::string_type& text)
 {
     if (text.empty()) return false;
 #ifdef _WIN32
@@ -52,11 +52,11 @@ TFollowed FollowLinks(const std::filesystem::path& output)
 
 }  // namespace
 
-TOutputTarget ResolveOutput(const std::string& output)
+TOutputTarget ResolveOutput(const std::filesystem::path& output)
 {
-    if (output == "-") return {TOutputTarget::Kind::StandardOutput, {}};
-    std::filesystem::path path(std::u8string(output.begin(), output.end()));
-    if (EndsWithSeparator(output) || KindOf(path) == FileKind::Directory) path /= RootImageName;
+    if (output.native().size() == 1 && output.native()[0] == '-') return {TOutputTarget::Kind::StandardOutput, {}};
+    std::filesystem::path path = output;
+    if (EndsWithSeparator(output.native()) || KindOf(path) == FileKind::Directory) path /= RootImageName;
     const TFollowed followed = FollowLinks(path);
     if (followed.descriptor >= 0) return {TOutputTarget::Kind::Descriptor, followed.path, followed.descriptor};
     if (KindOf(followed.path) == FileKind::Special) return {TOutputTarget::Kind::InPlace, followed.path};

@@ -23,4 +23,4 @@ struct TOutputTarget {
 // (also through links) is written through that descriptor, never replaced by another file.
 // An existing FIFO or device is written in place. Raises the file-create error naming OUTPUT
 // for a chain of links that never ends (a loop).
-TOutputTarget ResolveOutput(const std::string& output);
+TOutputTarget ResolveOutput(const std::filesystem::path& output);

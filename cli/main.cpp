@@ -18,7 +18,7 @@ public:
     void WritingInPlace(bool inPlace) override { SetWritingInPlace(inPlace); }
 };
 
-int Run(const std::vector<std::string>& arguments)
+int Run(const std::vector<CommandArgument>& arguments)
 {
     InstallInterruptionHandlers();
     TProcessConsole console;
@@ -35,14 +35,7 @@ int Run(const std::vector<std::string>& arguments)
 }  // namespace
 
 #ifdef _WIN32
-#include "base/Utf16.h"
-
-int wmain(int argc, wchar_t** argv)
-{
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) arguments.push_back(Utf16ToUtf8(argv[i]));
-    return Run(arguments);
-}
+int wmain(int argc, wchar_t** argv) { return Run(std::vector<CommandArgument>(argv + 1, argv + argc)); }
 #else
-int main(int argc, char** argv) { return Run(std::vector<std::string>(argv + 1, argv + argc)); }
+int main(int argc, char** argv) { return Run(std::vector<CommandArgument>(argv + 1, argv + argc)); }
 #endif

@@ -6,6 +6,7 @@
 #include "MonitoredStream.h"
 #include "RootArchive.h"
 #include "base/Exception.h"
+#include "inflate/GzipHeader.h"
 #include "inflate/InflateStream.h"
 #include "streams/FileErrors.h"
 #include "streams/FileStream.h"
@@ -15,14 +16,14 @@
 
 namespace {
 
-// Payload bytes 1 and 2 of a gzip member header: the second identification byte and the
-// compression method 8 (deflate). A byte past the payload's end matches nothing.
+// The payload's gzip marker, its bytes 1 and 2 (see GzipHeader.h). A byte past the payload's
+// end matches nothing.
 bool HasGzipMarker(TStream& payload)
 {
     unsigned char bytes[2] = {0, 0};
     payload.SetPosition(1);
     const bool complete = payload.Read(bytes, 2) == 2;
-    return complete && bytes[0] == 0x8B && bytes[1] == 0x08;
+    return complete && GzipHeader::IsPayloadMarker(bytes[0], bytes[1]);
 }
 
 void CheckPayloadBounds(std::int64_t archiveSize, std::int64_t offset, std::int64_t count)

@@ -3,11 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-constexpr unsigned char gzipMemberHeader[] = {0x1F, 0x8B, 0x08};
-
-}  // namespace
+#include "inflate/GzipHeader.h"
 
 TPayloadRest ExamineRest(TStream& payload)
 {
@@ -16,7 +12,7 @@ TPayloadRest ExamineRest(TStream& payload)
     std::vector<unsigned char> piece(static_cast<std::size_t>(std::min<std::int64_t>(size, 64 * 1024)));
     bool first = true;
     for (std::size_t got; (got = payload.Read(piece.data(), piece.size())) > 0; first = false) {
-        if (first && got >= sizeof gzipMemberHeader && std::equal(std::begin(gzipMemberHeader), std::end(gzipMemberHeader), piece.begin()))
+        if (first && GzipHeader::StartsMember(piece.data(), got))
             return {TPayloadRest::Kind::GzipMember, size};
         if (std::any_of(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got), [](unsigned char byte) { return byte != 0; }))
             return {TPayloadRest::Kind::OtherBytes, size};

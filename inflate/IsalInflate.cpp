@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "GzipHeader.h"
 #include "SkippingStream.h"
 #include "ZLibErrors.h"
 #include "ZLibInflate.h"
@@ -13,14 +14,6 @@
 namespace {
 
 constexpr int gzipOrZlibWindowBits = 15 + 32;
-
-// A gzip member header that ISA-L reads as zlib does: identification 1F 8B, method 8
-// (deflate), and none of the reserved flag bits, which zlib refuses. Everything else (zlib
-// framing, which the window bits also detect, or no valid header at all) is zlib's.
-bool StartsWithPlainGzipHeader(const unsigned char* bytes, std::size_t count)
-{
-    return count >= 4 && bytes[0] == 0x1F && bytes[1] == 0x8B && bytes[2] == 0x08 && (bytes[3] & 0xE0) == 0;
-}
 
 // One gzip member decoded by ISA-L as far as it goes. Counts the bytes it writes, so that zlib
 // can take over without writing them twice.
@@ -40,7 +33,7 @@ public:
     // after it. False when ISA-L stopped short: an error, or input that ends first.
     bool Decode()
     {
-        if (!Refill() || !StartsWithPlainGzipHeader(in_.get(), state_->avail_in)) return false;
+        if (!Refill() || !GzipHeader::IsPlainMemberHeader(in_.get(), state_->avail_in)) return false;
         for (;;) {
             const std::uint32_t availIn = state_->avail_in;
             state_->next_out = out_.get();

@@ -78,7 +78,7 @@ TEST(CommandLine, OutputDefaultsToRootImgInTheCurrentFolder)
     WriteFile(dir / "a.gz", RootArchive(BytesOf("raw")));
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.Path());
-    const CommandResult result = RunCommandLine({"--", "a.gz"});
+    const CommandResult result = RunCommandLine(std::vector<std::string>{"--", "a.gz"});
     std::filesystem::current_path(previous);
     EXPECT_EQ(result.exitCode, ExitSuccess) << result.err;
     EXPECT_EQ(ReadFile(dir / "root.img"), BytesOf("raw"));
@@ -112,6 +112,43 @@ TEST(CommandLine, FailuresPrintTheMessageAndExitWithOne)
     EXPECT_EQ(missing.err.rfind("kestrix-unpack: Cannot open file \"", 0), 0u) << missing.err;
     EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{"damaged.gz", "plain.gz", "root.img", "short.gz"}));
 }
+
+TEST(CommandLine, TheTestModeLooksAtNoOutput)
+{
+    ScratchDir dir;
+    WriteFile(dir / "a.gz", RootArchive(Gzip(BytesOf("image"))));
+#ifndef _WIN32
+    // root.img, the OUTPUT it would have had, is a loop of links: nothing to -t.
+    std::filesystem::create_symlink("root.img", dir / "root.img");
+#endif
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    const CommandResult result = RunCommandLine(std::vector<std::string>{"-t", "a.gz"});
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(result.exitCode, ExitSuccess) << result.err;
+    EXPECT_TRUE(result.err.empty()) << result.err;
+}
+
+#ifdef _WIN32
+// NTFS takes names with a UTF-16 surrogate without its pair (Wine's file systems do not). Such
+// a name goes from the arguments to the file calls unchanged: never written under another name.
+TEST(CommandLine, NamesThatAreNotUnicodeReachTheFileCallsAsGiven)
+{
+    ScratchDir dir;
+    WriteFile(dir / "a.gz", RootArchive(Gzip(BytesOf("image"))));
+    const std::filesystem::path output = dir.Path() / L"out\xD800.img";
+    const CommandResult result = RunCommandLine({L"-o", output.native(), (dir / "a.gz").native()});
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / L"out\xFFFD.img")) << "the name was converted";
+    if (result.exitCode == ExitSuccess) {
+        EXPECT_EQ(ReadFile(output), BytesOf("image"));
+    } else {
+        // A file system that takes no such name refuses it, and the message shows it with U+FFFD.
+        EXPECT_NE(result.err.find("Cannot create file \"" + PathToUtf8(dir.Path()) + "\\out\xEF\xBF\xBD.img\""),
+                  std::string::npos)
+            << result.err;
+    }
+}
+#endif
 
 namespace {
 

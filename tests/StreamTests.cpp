@@ -338,6 +338,14 @@ TEST(ReplacementFile, TheTemporaryNameIsShortAndEachRunsOwn)
     EXPECT_EQ(TargetKeyFor(folder / "root.img"), TargetKeyFor(folder / "ROOT.IMG"));
     EXPECT_EQ(TargetKeyFor(folder / L"\u00c4.img"), TargetKeyFor(folder / L"\u00e4.img"));  // Ä, ä
     EXPECT_EQ(TargetKeyFor(folder / L"\u0416.img"), TargetKeyFor(folder / L"\u0436.img"));  // Ж, ж
+    // Names that are no valid Unicode (a surrogate without its pair, which NTFS takes) are just
+    // other names: looked at without conversion, and shown with U+FFFD.
+    for (const std::wstring& name : {std::wstring(L"out\xD800.img"), std::wstring(L".kxu-12345678-1234567\xDC00.tmp")}) {
+        EXPECT_FALSE(IsTemporaryName(folder / name));
+        EXPECT_NE(TargetKeyFor(folder / name), TargetKeyFor(folder / "out.img"));
+    }
+    EXPECT_EQ(PathToUtf8(L"out\xD800.img"), "out\xEF\xBF\xBD.img");
+    EXPECT_EQ(PathToUtf8(L"\xD83D\xDE00\xDE00"), "\xF0\x9F\x98\x80\xEF\xBF\xBD");  // a pair, then a lone low half
 #endif
 }
 
