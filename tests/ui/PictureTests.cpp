@@ -1,15 +1,19 @@
 // Brings a running unpack.exe into the states that the documentation pictures show. Not part
 // of the suite (disabled): scripts/screenshot starts the program in a Wine desktop, runs this
-// beside it and takes a picture each time it is told that one is ready.
+// beside it and takes a picture each time it is told that one is ready, cut to the rectangle
+// this names. The program sits in a folder as a user keeps it (KESTRIX_PICTURES_HOME, such as
+// D:\Kestrix), and the archives it is shown are where a user has them.
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <initializer_list>
 #include <thread>
 
 #include "Texts.h"
 #include "UiDriver.h"
 #include "support/Gzip.h"
+#include "support/TestFiles.h"
 
 #include <commctrl.h>
 
@@ -17,10 +21,26 @@ using namespace ui;
 
 namespace {
 
-// Tells the script that the screen shows the picture NAME, and waits until it is taken.
-void Picture(const std::filesystem::path& folder, const std::string& name)
+// The screen rectangle that holds all of the windows.
+RECT Around(std::initializer_list<HWND> windows)
 {
-    std::ofstream(folder / (name + ".ready")).put('\n');
+    RECT around{};
+    for (HWND window : windows) {
+        RECT rect{};
+        GetWindowRect(window, &rect);
+        UnionRect(&around, &around, &rect);
+    }
+    return around;
+}
+
+// Tells the script that the screen shows the picture NAME, the part of it to keep, and waits
+// until it is taken.
+void Picture(const std::filesystem::path& folder, const std::string& name, const RECT& part)
+{
+    // Written whole under another name first: the script reads it as soon as it is there.
+    std::ofstream(folder / (name + ".part")) << part.left << ' ' << part.top << ' ' << part.right - part.left << ' '
+                                             << part.bottom - part.top << '\n';
+    std::filesystem::rename(folder / (name + ".part"), folder / (name + ".ready"));
     ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(folder / (name + ".done")); }, 60s))
         << "the picture " << name << " was not taken";
 }
@@ -28,6 +48,17 @@ void Picture(const std::filesystem::path& folder, const std::string& name)
 TEST(DISABLED_Pictures, MainWindowSuccessBoxAndErrorBox)
 {
     const auto folder = PathFromEnvironment("KESTRIX_PICTURES");
+    const auto home = PathFromEnvironment("KESTRIX_PICTURES_HOME");
+    const auto archive = home / "root.gz";
+    // An incomplete download, shorter than the archive's header.
+    const auto downloads = home.root_path() / L"下载";
+    std::filesystem::create_directories(downloads);
+    const auto damaged = downloads / "root.gz";
+    Bytes cutShort = BytesOf("jhls");
+    cutShort.resize(100);
+    WriteFile(damaged, cutShort);
+    WriteFile(archive, RootArchive(GzipOfRepeatedByte(1, 0)));
+
     HWND main = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
         main = FindWindowW(ControlIds::MainWindowClass, nullptr);
@@ -42,14 +73,14 @@ TEST(DISABLED_Pictures, MainWindowSuccessBoxAndErrorBox)
                             nullptr);
     };
 
-    type((folder / "root.gz").wstring());
+    type(archive.wstring());
     ASSERT_TRUE(Activate(main));
-    Picture(folder, "main-window");
+    Picture(folder, "main-window", Around({main}));
 
     PostMessageW(unpack, BM_CLICK, 0, 0);
     auto box = WaitForMessageBox(processId, 60s);
     ASSERT_TRUE(box);
-    Picture(folder, "success-box");
+    Picture(folder, "success-box", Around({main, box->window}));
     ASSERT_TRUE(AnswerDialog(box->window));
     // The file manager comes up on the program's folder; it is not part of the next picture.
     WaitUntil([&] { return !ChildProcesses(processId).empty(); });
@@ -57,23 +88,23 @@ TEST(DISABLED_Pictures, MainWindowSuccessBoxAndErrorBox)
     for (const auto& child : ChildProcesses(processId))
         for (HWND window : TopWindowsOf(child.th32ProcessID)) PostMessageW(window, WM_CLOSE, 0, 0);
 
-    type((folder / "short.gz").wstring());
+    type(damaged.wstring());
     ASSERT_TRUE(Activate(main));
     PostMessageW(unpack, BM_CLICK, 0, 0);
     box = WaitForMessageBox(processId, 60s);
     ASSERT_TRUE(box);
-    Picture(folder, "error-box");
+    Picture(folder, "error-box", Around({main, box->window}));
     ASSERT_TRUE(AnswerDialog(box->window));
 
     // A large image on its way: the progress bar in the credit line's place. Closing the
     // window then stops the unpack.
-    WriteFile(folder / "large.gz", RootArchive(GzipOfRepeatedByte(8192, 'K')));
-    type((folder / "large.gz").wstring());
+    WriteFile(archive, RootArchive(GzipOfRepeatedByte(8192, 'K')));
+    type(archive.wstring());
     ASSERT_TRUE(Activate(main));
     PostMessageW(unpack, BM_CLICK, 0, 0);
     HWND progress = GetDlgItem(main, ControlIds::ProgressBar);
     ASSERT_TRUE(WaitUntil([&] { return SendMessageW(progress, PBM_GETPOS, 0, 0) >= 100; }, 120s));
-    Picture(folder, "unpacking");
+    Picture(folder, "unpacking", Around({main}));
     PostMessageW(main, WM_CLOSE, 0, 0);
 }
 
