@@ -66,11 +66,11 @@ def summary(programs):
 def third_party_notices(version, programs):
     """The notices for the release. programs: [(program as named in the release, [Library])]."""
     out = [f"Kestrix Unpack {version}: third-party notices\n", RULE + "\n\n",
-           "Kestrix Unpack is released under the MIT license (LICENSE). Its programs also hold the\n"
-           "libraries below, linked in when they were built. For each, this file gives the Debian\n"
-           "package and version the build took it from, the programs it is in, and that package's\n"
-           "copyright file, whole: its copyright lines and its terms. The license texts those files\n"
-           "refer to in /usr/share/common-licenses follow at the end.\n\n",
+           "Kestrix Unpack is released under the MIT license (LICENSE.txt). Its programs also\n"
+           "hold the libraries below, linked in when they were built. For each, this file gives the\n"
+           "Debian package and version the build took it from, the programs it is in, and that\n"
+           "package's copyright file, whole: its copyright lines and its terms. The license texts\n"
+           "those files refer to in /usr/share/common-licenses follow at the end.\n\n",
            summary(programs)]
     parts = parts_by_copyright_text(programs)
     for number, (text, libraries) in enumerate(parts, 1):

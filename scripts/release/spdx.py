@@ -95,8 +95,8 @@ def bill_of_materials(version, release_name, epoch, files, programs, left_out):
 
     release_name: the zip's file name. epoch: the release time. files: [(name, bytes)], every
     shipped file the document lists. programs: [(program's name, [Library])]. left_out: the
-    release's files it cannot list with their checksums: itself, and SHA256SUMS, which holds
-    its checksum."""
+    release's files it cannot list with their checksums: itself, and the checksums' file, which
+    holds its checksum."""
     libraries = []
     for _, linked in programs:
         libraries += [library for library in linked if library not in libraries]
