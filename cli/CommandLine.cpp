@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -174,6 +175,15 @@ std::string FormatRefusal()
     return std::string(messagePrefix) + ArchiveTexts::FormatErrorCaption + ": " + ArchiveTexts::FormatErrorText + "\n";
 }
 
+// A path as a message names it: in full, in double quotes.
+std::string QuotedPath(const std::filesystem::path& path)
+{
+    std::string text = "\"";
+    text += FullPathText(path);
+    text += '"';
+    return text;
+}
+
 // The output never goes into the archive: checked by path before the archive is opened, and
 // again on the archive as opened (opened non-null), so that no swap of files in between
 // slips through.
@@ -197,6 +207,21 @@ void RefuseOutputIntoArchive(const TOutputTarget& target, const std::filesystem:
             RefuseArchiveAsImage(archivePath, target.path);
         break;
     }
+}
+
+// A standard descriptor that the process was started without is open on nothing: an image
+// written there would be lost without a word. (The names of the others are never checked, as
+// the program opens no descriptor of its own below 3.)
+void RefuseClosedDescriptor(const TOutputTarget& target, TCommandConsole& console)
+{
+    static const char* const names[] = {"Standard input", "Standard output", "Standard error"};
+    const int descriptor = target.kind == TOutputTarget::Kind::StandardOutput ? StandardOutputDescriptor
+                           : target.kind == TOutputTarget::Kind::Descriptor   ? target.descriptor
+                                                                              : -1;
+    if (descriptor < 0 || descriptor > 2 || !console.StartedWithout(descriptor)) return;
+    const std::string output =
+        target.kind == TOutputTarget::Kind::StandardOutput ? "standard output" : QuotedPath(target.path);
+    throw EWriteError(EBADF, "Stream write error on " + output + ". " + names[descriptor] + " is closed");
 }
 
 // While the output is written in place, there is no temporary file to clean up.
@@ -276,8 +301,7 @@ TPayloadRest DecodeToTarget(const TOutputTarget& target, TStream& archive, TComm
 EWriteError WriteErrorOn(const TOutputTarget& target, const EWriteError& error)
 {
     std::string text = "Stream write error on ";
-    text += target.kind == TOutputTarget::Kind::StandardOutput ? std::string("standard output")
-                                                                 : "\"" + FullPathText(target.path) + "\"";
+    text += target.kind == TOutputTarget::Kind::StandardOutput ? std::string("standard output") : QuotedPath(target.path);
     if (error.SystemError() != 0) text += ". " + SystemErrorText(error.SystemError());
     return EWriteError(error.SystemError(), text);
 }
@@ -300,6 +324,7 @@ CommandResult Unpack(const Options& options, TCommandConsole& console)
     std::optional<TOutputTarget> target;
     if (!options.test) {
         target = ResolveOutput(options.output.value_or(RootImageName));
+        RefuseClosedDescriptor(*target, console);
         RefuseOutputIntoArchive(*target, archivePath, nullptr);
     }
     if (!IsRootArchive(archivePath)) return {ExitFailure, "", FormatRefusal()};

@@ -28,6 +28,9 @@ public:
     virtual void WriteError(std::string_view) {}
     // Whether the output is now written in place, with no temporary file to clean up.
     virtual void WritingInPlace(bool) {}
+    // Whether the process was started without the standard descriptor (0, 1 or 2), which is
+    // then open on nothing (see PosixProcess.h).
+    virtual bool StartedWithout(int) { return false; }
 };
 
 // An argument as the system gives it: UTF-16 on Windows, bytes elsewhere. The paths among them

@@ -6,6 +6,9 @@
 #include "CommandLine.h"
 #include "ConsoleText.h"
 #include "Interruption.h"
+#ifndef _WIN32
+#include "PosixProcess.h"
+#endif
 
 namespace {
 
@@ -16,10 +19,16 @@ public:
     bool ErrorIsTerminal() override { return IsTerminal(StandardStream::Error); }
     void WriteError(std::string_view text) override { WriteStandardText(StandardStream::Error, text); }
     void WritingInPlace(bool inPlace) override { SetWritingInPlace(inPlace); }
+#ifndef _WIN32
+    bool StartedWithout(int descriptor) override { return ::StartedWithout(descriptor); }
+#endif
 };
 
 int Run(const std::vector<CommandArgument>& arguments)
 {
+#ifndef _WIN32
+    SetUpPosixProcess();
+#endif
     InstallInterruptionHandlers();
     TProcessConsole console;
     const CommandResult result = RunCommandLine(arguments, console);

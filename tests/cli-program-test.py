@@ -26,6 +26,7 @@ import gzip
 import hashlib
 import os
 import re
+import resource
 import select
 import shutil
 import signal
@@ -208,11 +209,13 @@ def shell_status(returncode):
     return 128 - returncode if returncode < 0 else returncode
 
 
-def run(args, folder, stdout=None, stderr=None, env=None):
+def run(args, folder, stdout=None, stderr=None, env=None, preexec=None, timeout=None):
     """The program with ARGS in FOLDER, to its end. Standard output and error as subprocess
     takes them (inherited by default); out and err hold what went into a pipe. ENV: variables
-    added to the environment."""
-    done = subprocess.run(PROGRAM + args, cwd=folder, stdout=stdout, stderr=stderr, env=environment(env))
+    added to the environment. PREEXEC: run in the child just before the program (a limit, a
+    descriptor closed). TIMEOUT: seconds after which it is killed (subprocess.TimeoutExpired)."""
+    done = subprocess.run(PROGRAM + args, cwd=folder, stdout=stdout, stderr=stderr, env=environment(env),
+                          preexec_fn=preexec, timeout=timeout)
     return Result(shell_status(done.returncode), done.stdout, done.stderr)
 
 
@@ -228,11 +231,11 @@ def standin(**behaviour):
     return variables
 
 
-def run_into_files(args, folder, env=None):
+def run_into_files(args, folder, env=None, preexec=None, timeout=None):
     """The program with ARGS in FOLDER, to its end, its standard output and error into files
     as a user's redirections put them (not pipes)."""
     with open(WORK / "out", "w+b") as out, open(WORK / "err", "w+b") as err:
-        status = run(args, folder, stdout=out, stderr=err, env=env).status
+        status = run(args, folder, stdout=out, stderr=err, env=env, preexec=preexec, timeout=timeout).status
         out.seek(0)
         err.seek(0)
         return Result(status, out.read(), err.read())
@@ -391,12 +394,13 @@ def fifo_with_reader(received):
 case_count = 0
 
 
-def run_case(name, args, *, setup=(), code=0, stderr=None, output=None, env=None):
+def run_case(name, args, *, setup=(), code=0, stderr=None, output=None, env=None, preexec=None):
     """One case of the table. A fresh folder holding a.gz (the good archive) and root.img (the
-    previous image), prepared by the SETUP steps, then the program with ARGS there.
-    CODE: the exit status expected. STDERR: a pattern standard error must match (re.search),
-    None for nothing at all. OUTPUT: the file that must then hold the new image, None for none.
-    Every other file must be as it was, nothing may be added, nothing goes to standard output."""
+    previous image), prepared by the SETUP steps, then the program with ARGS there (PREEXEC run
+    in its process first). CODE: the exit status expected. STDERR: a pattern standard error must
+    match (re.search), None for nothing at all. OUTPUT: the file that must then hold the new
+    image, None for none. Every other file must be as it was, nothing may be added, nothing goes
+    to standard output."""
     global case_count
     case_count += 1
     folder = WORK / f"case{case_count}"
@@ -411,7 +415,7 @@ def run_case(name, args, *, setup=(), code=0, stderr=None, output=None, env=None
         fail(f"{name}: setup: {error}")
         return
     before = snapshot(folder)
-    result = run_into_files(args, folder, env)
+    result = run_into_files(args, folder, env, preexec)
     after = snapshot(folder)
     expected = dict(before)
     if output:
@@ -748,6 +752,43 @@ def leftovers_not_removed(another_user):
         os.chmod(folder, 0o755)
 
 
+# --- the process the program starts in (POSIX) -------------------------------------------------
+def closing(*descriptors):
+    """A step in the child before the program starts: the standard DESCRIPTORS closed."""
+    return lambda: [os.close(fd) for fd in descriptors]
+
+
+def limited_file_size(size):
+    """A step in the child before the program starts: files no larger than SIZE (ulimit -f)."""
+    return lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+
+
+def the_process_started_in():
+    """Closed standard descriptors: none of the program's files takes their numbers (a message
+    would go into the image), and standard output that is closed is said to be so, rather than
+    the image lost. The file size limit: a write past it fails with the system's reason, and the
+    unpack cleans up (it is not killed), with and without unnamed temporary files."""
+    note = mkdir(".kxu-00000000-00000007.tmp")  # something that is named in a note
+    run_case("started with 0, 1 and 2 closed", ["-o", "out.img", "a.gz"], setup=[note], output="out.img",
+             preexec=closing(0, 1, 2))
+    closed = r"kestrix-unpack: Stream write error on {}\. Standard output is closed\n"
+    run_case("-o - with standard output closed", ["-o", "-", "a.gz"], code=1,
+             stderr=closed.format("standard output"), preexec=closing(1))
+    run_case("-o /dev/stdout with standard output closed", ["-o", "/dev/stdout", "a.gz"], code=1,
+             stderr=closed.format('"/dev/stdout"'), preexec=closing(1))
+    folder = WORK / "file-size-limit"
+    folder.mkdir()
+    write_big_archive(folder / "medium.gz", 40)
+    variants = [("", None)] + ([(", no unnamed files", standin(no_tmpfile=1))] if STANDIN else [])
+    for variant, env in variants:
+        (folder / "root.img").write_bytes(PREVIOUS)
+        result = run_into_files(["medium.gz"], folder, env, preexec=limited_file_size(MIB))
+        too_large = r'kestrix-unpack: Stream write error on ".*/root\.img"\. File too large\n'
+        expect(result.status == 1 and re.fullmatch(too_large, text(result.err))
+               and listing(folder) == ["medium.gz", "root.img"] and (folder / "root.img").read_bytes() == PREVIOUS,
+               f"the file size limit{variant}: exit {result.status}, {text(result.err)}, {listing(folder)}")
+
+
 # --- a disk that cannot hold the image ---------------------------------------------------------
 def write_zeros_archive(path, mib_count):
     """An archive whose image is MIB_COUNT MiB of zeros, written in a moment: a full flush makes
@@ -979,6 +1020,7 @@ def main():
             print("note: no KESTRIX_STANDIN: the cases without locks and around the replacement are left out")
         if os.geteuid() == 0 and shutil.which("runuser"):
             leftovers_not_removed("nobody")
+        the_process_started_in()
         if shutil.which("strace"):
             flush_order()
         else:
