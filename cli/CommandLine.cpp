@@ -259,7 +259,8 @@ TPayloadRest DecodeInto(std::unique_ptr<TFileStream> output, TStream& archive, T
 void ReportOthers(const TOtherTemporaryFiles& others, const std::filesystem::path& target, TCommandConsole& console)
 {
     if (!others.folderUnread.empty())
-        console.WriteError(std::string(messagePrefix) + "could not look through \"" + FullPathText(FolderOf(target)) +
+        console.WriteError(std::string(messagePrefix) + "could not look through \"" +
+                           FullPathText(FolderOf(std::filesystem::absolute(target))) +
                            "\" for leftover temporary files: " + others.folderUnread + "\n");
     for (const TLeftAlone& file : others.leftAlone)
         console.WriteError(std::string(messagePrefix) + "left \"" + FullPathText(file.path) + "\" alone: " + file.reason + "\n");

@@ -18,9 +18,11 @@ struct TOutputTarget {
 };
 
 // "-" is standard output. An existing folder, or a name that ends in a separator, means
-// root.img inside that folder (as cp does). A symbolic link stands for the file it points to:
-// that file is replaced and the link stays. A name of one of the process's open descriptors
-// (also through links) is written through that descriptor, never replaced by another file.
-// An existing FIFO or device is written in place. Raises the file-create error naming OUTPUT
-// for a chain of links that never ends (a loop).
+// root.img inside that folder (as cp does). A symbolic link is followed as the system follows
+// it for this process: the file it leads to is replaced and the link stays. A name of one of
+// the process's open descriptors (also through links) is written through that descriptor,
+// never replaced by another file. An existing FIFO or device is written in place. Raises the
+// file-create error naming OUTPUT, with the reason, for a chain of links that the system does
+// not follow (a loop; another user's link in a shared folder), and for a FIFO that a shell's
+// ">" may not write into (PosixSharedFolder.h).
 TOutputTarget ResolveOutput(const std::filesystem::path& output);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 // The form of a path that the system takes at any length: on Windows a full path of 260
 // characters or more becomes its \\?\ form (\\?\UNC\ for a share), which has no such limit
@@ -17,7 +18,8 @@ std::filesystem::path LongPathForm(const std::filesystem::path& path);
 void MoveFileOver(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Raises the file-create error naming `to` when `to` must not be replaced (a read-only file,
-// a folder); MoveFileOver checks the same, this tells it before any work is done.
+// a folder, on Linux what a shared folder protects: PosixSharedFolder.h); MoveFileOver checks
+// the same, this tells it before any work is done.
 void CheckReplaceable(const std::filesystem::path& to);
 
 // Removes a file; a failure is ignored (used only to clean up after another failure).
@@ -43,14 +45,26 @@ bool IsSameOpenFile(std::intptr_t first, std::intptr_t second) noexcept;
 // The running process's number (its id), as the system gives it.
 std::uint64_t ProcessNumber() noexcept;
 
-#ifdef _WIN32
-// Where a path leads through symbolic links, which the C++ library does not see on Windows:
-// the final path of the file, as the system resolves it, when that differs from the path's
-// own full path; the path itself otherwise, and when it names nothing. Raises the file-create
-// error naming the path for a loop of links, or for a link to nothing. (Windows XP, which
-// lacks the call that tells, has no symbolic links to files.)
+// Where a path leads through symbolic links, as the system itself follows them for this
+// process. On Windows, where the C++ library does not see links: the final path of the file,
+// as the system resolves it, when that differs from the path's own full path; the path itself
+// otherwise, and when it names nothing. Raises the file-create error naming the path for a
+// loop of links, or for a link to nothing. (Windows XP, which lacks the call that tells, has no
+// symbolic links to files.) Elsewhere: the path the system reached, as the open file tells it;
+// for a name that does not exist yet, the name at the end of its chain of links (where a
+// shell's ">" would create the file). Raises the file-create error naming the path, with the
+// reason, for a chain the system does not follow: a loop, or another user's link in a shared
+// folder (PosixSharedFolder.h).
 std::filesystem::path FinalPathOf(const std::filesystem::path& path);
 
+#ifndef _WIN32
+// The names a chain of symbolic links passes through: the path itself, then where each link
+// leads (relative to the link's folder), up to a name that is no link or names nothing; 41
+// names at most (the system's limit on a chain of links).
+std::vector<std::filesystem::path> LinkChainOf(const std::filesystem::path& path);
+#endif
+
+#ifdef _WIN32
 // Marks an open file (a HANDLE) to be deleted when its last handle closes, through the handle
 // itself, so that no other file that takes its name meanwhile is deleted. False where the
 // system cannot (Windows XP) or refuses.

@@ -1,16 +1,79 @@
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
+#include <system_error>
 
 #include "FileErrors.h"
 #include "FileSystem.h"
+#include "PosixFile.h"
+#include "PosixSharedFolder.h"
+
+namespace {
+
+constexpr int mostLinks = 40;  // the system's own limit on a chain of links
+
+// Raises the file-create error naming path for the system's refusal to follow it: with the link
+// of the chain at its end and the reason where a shared folder's protection is why (the system
+// protects only the links it meets at the end of a path, not the folders on the way).
+[[noreturn]] void RaiseNotFollowed(const std::filesystem::path& path, int error)
+{
+    if (error == EACCES) {
+        const std::vector<std::filesystem::path> chain = LinkChainOf(path);
+        for (std::size_t link = 0; link + 1 < chain.size(); ++link) CheckSharedFolderProtection(path, chain[link]);
+    }
+    throw FileCreateError(path, error);
+}
+
+}  // namespace
 
 std::filesystem::path LongPathForm(const std::filesystem::path& path) { return path; }
 
+std::vector<std::filesystem::path> LinkChainOf(const std::filesystem::path& path)
+{
+    std::vector<std::filesystem::path> chain{path};
+    for (int link = 0; link < mostLinks; ++link) {
+        const std::filesystem::path name = chain.back();
+        std::error_code error;
+        if (!std::filesystem::is_symlink(name, error)) break;
+        const std::filesystem::path target = std::filesystem::read_symlink(name, error);
+        if (error) break;
+        chain.push_back(target.is_absolute() ? target : name.parent_path() / target);
+    }
+    return chain;
+}
+
+std::filesystem::path FinalPathOf(const std::filesystem::path& path)
+{
+#ifdef __linux__
+    // The system follows the links, each as it may for this process; the path it reached is
+    // read back from the open file (never followed a second time), while it still names that
+    // file (not a file since removed, nor one out of this process's sight).
+    TDescriptor file(::open(path.c_str(), O_PATH | O_CLOEXEC));
+    if (file.Get() >= 0) {
+        const std::string self = "/proc/self/fd/" + std::to_string(file.Get());
+        char reached[PATH_MAX];
+        const ssize_t length = ::readlink(self.c_str(), reached, sizeof reached);
+        if (length > 0 && length < static_cast<ssize_t>(sizeof reached) && reached[0] == '/') {
+            const std::filesystem::path final(std::string(reached, static_cast<std::size_t>(length)));
+            if (IsOpenFile(file.Get(), final)) return final;
+        }
+    } else if (errno != ENOENT) {
+        RaiseNotFollowed(path, errno);
+    }
+#endif
+    // Nothing there yet (or no way to ask the system): the name that the chain ends in, which
+    // the system has just followed as far as it leads.
+    return LinkChainOf(path).back();
+}
+
 void CheckReplaceable(const std::filesystem::path& to)
 {
+    CheckSharedFolderProtection(to, to);
     // rename() ignores the target's own permissions; a file that nobody may write stands for
     // a read-only file here, as it does on Windows, and is not replaced.
     struct stat info {};

@@ -7,8 +7,8 @@
 //   backup tool, a virus scanner) is left alone; when it is of the same target it is named,
 //   since it may be another machine's unpack of the same file.
 // - A file that cannot be examined (another user's, a folder of that name, a file system
-//   without locks, where a live file cannot be told from a leftover) is left alone and named,
-//   with the reason.
+//   without locks, where a live file cannot be told from a leftover) or removed is left alone
+//   and named, with the reason (and whose it is, when it is another user's).
 // - A folder that cannot be looked through is named with the reason; the unpack goes on.
 // The walk and the principle are shared; each system lists a folder and tests one file in its
 // own way (OtherTemporaryFilesPosix.cpp, OtherTemporaryFilesWin32.cpp).

@@ -14,6 +14,23 @@ namespace {
 
 TExamined LeftAloneFor(int error) { return {TExamined::Found::LeftAlone, SystemErrorText(error)}; }
 
+// Another user's file that this user may not open or remove: whose it is says why it stays (a
+// run killed in a shared folder, on a file system without unnamed files, leaves it for its
+// owner to clear away).
+TExamined AnotherUsersFile(uid_t owner, const char* mayNot, int error)
+{
+    return {TExamined::Found::LeftAlone,
+            "a file of " + UserText(owner) + ", which this user may not " + mayNot + " (" + SystemErrorText(error) + ")"};
+}
+
+bool IsAnotherUsers(const std::filesystem::path& path, uid_t& owner)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || info.st_uid == ::geteuid()) return false;
+    owner = info.st_uid;
+    return true;
+}
+
 }  // namespace
 
 // A leftover is a file whose lock no one holds. The lock is taken before the name is removed, so
@@ -27,9 +44,13 @@ TExamined ExamineTemporaryFile(const std::filesystem::path& path)
     if (file.Get() < 0 && (errno == EACCES || errno == EROFS || errno == ETXTBSY || errno == EISDIR))
         file.Reset(::open(path.c_str(), O_RDONLY | flags));
     if (file.Get() < 0) {
-        if (errno == ENOENT) return {TExamined::Found::Gone, {}};
-        if (errno == ELOOP) return {TExamined::Found::LeftAlone, LeftAloneReason::NotAFile};  // a symbolic link
-        return LeftAloneFor(errno);
+        const int error = errno;
+        if (error == ENOENT) return {TExamined::Found::Gone, {}};
+        if (error == ELOOP) return {TExamined::Found::LeftAlone, LeftAloneReason::NotAFile};  // a symbolic link
+        uid_t owner = 0;
+        if (error == EACCES && IsAnotherUsers(path, owner))
+            return AnotherUsersFile(owner, "open to tell whether an unpack is still writing it", error);
+        return LeftAloneFor(error);
     }
     struct stat info {};
     if (::fstat(file.Get(), &info) != 0) return LeftAloneFor(errno);
@@ -41,7 +62,14 @@ TExamined ExamineTemporaryFile(const std::filesystem::path& path)
     case Lock::Failed: return LeftAloneFor(errno);
     }
     if (!NamesOpenFile(path, file.Get())) return {TExamined::Found::Gone, {}};  // replaced meanwhile: not the file examined
-    if (::unlink(path.c_str()) != 0) return errno == ENOENT ? TExamined{TExamined::Found::Gone, {}} : LeftAloneFor(errno);
+    if (::unlink(path.c_str()) != 0) {
+        const int error = errno;
+        if (error == ENOENT) return {TExamined::Found::Gone, {}};
+        // In a folder with the sticky bit only the file's owner (or the folder's) removes it.
+        if ((error == EPERM || error == EACCES) && info.st_uid != ::geteuid())
+            return AnotherUsersFile(info.st_uid, "remove", error);
+        return LeftAloneFor(error);
+    }
     return {TExamined::Found::Removed, {}};
 }
 

@@ -1,10 +1,12 @@
 #include "PosixFile.h"
 
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 void TDescriptor::Reset(int fd)
 {
@@ -26,4 +28,14 @@ bool NamesOpenFile(const std::filesystem::path& path, int fd)
     struct stat open {};
     return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
            named.st_ino == open.st_ino;
+}
+
+std::string UserText(uid_t user)
+{
+    std::vector<char> buffer(16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return std::string("the user \"") + found->pw_name + "\"";
+    return "the user " + std::to_string(user);
 }

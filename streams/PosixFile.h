@@ -1,9 +1,12 @@
 #pragma once
-// What the POSIX file layer's temporary files stand on: a descriptor closed with its owner,
-// the lock that marks a file as being written, and the test that a name still names an open
-// file.
+// What the POSIX file layer stands on: a descriptor closed with its owner, the lock that marks
+// a temporary file as being written, the test that a name still names an open file, and a
+// file's owner as a message names it.
+
+#include <sys/types.h>
 
 #include <filesystem>
+#include <string>
 
 // A file descriptor that is closed with its owner.
 class TDescriptor {
@@ -38,3 +41,7 @@ Lock TakeLock(int fd);
 
 // Whether the path still names the file open as fd (the name itself, not where a link leads).
 bool NamesOpenFile(const std::filesystem::path& path, int fd);
+
+// A user as a message names a file's owner: the user "name", or the user 1234 where the user
+// has no name.
+std::string UserText(uid_t user);

@@ -10,9 +10,10 @@
 //   (O_TMPFILE): a run killed while writing leaves nothing visible.
 // - A file system that gives no locks (NFS without its lock service) is no reason to refuse:
 //   the unpack goes on without the lock, and leaves every other temporary file alone.
-// - The file is readable by its owner alone while it is written; just before it replaces the
-//   target it takes the old file's permission bits (and owner and group where the process may
-//   set them), or, for a new target, those of a new file.
+// - A file that replaces another is readable by its owner alone while it is written; just
+//   before it takes the target's place it takes the old file's permission bits and (on POSIX)
+//   access ACL, and its owner and group where the process may set them (PosixFileAccess.h). A
+//   new target's file is made as any new file in its folder: it has no old file to keep private.
 // - The replacement is durable: the new content reaches stable storage before it takes the
 //   target's name, and the folder's entry after.
 
@@ -50,7 +51,7 @@ public:
     void Commit(const std::function<void()>& beforeReplacing = {});
 
 private:
-    struct THold;  // what keeps the file alive, per system
+    struct THold;  // what keeps the file alive (and on POSIX what it is to become), per system
 #ifdef _WIN32
     void LetGoForMove();  // closes the stream, the file kept by a second handle
 #endif

@@ -3,66 +3,23 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <string>
 
 #include "FileErrors.h"
 #include "FileSystem.h"
 #include "PosixFile.h"
+#include "PosixFileAccess.h"
 #include "TemporaryFile.h"
 #include "TemporaryName.h"
 
 namespace {
 
-// Readable and writable by the owner alone while it is written: the image may be private, and
-// the old file's mode is given to the new one only just before it takes the target's place.
-constexpr mode_t writingMode = 0600;
-// What a new file gets, less the umask.
+// The file that replaces another is its owner's alone while it is written (the old file may be
+// private); a new target's is made as any new file, given what the folder gives one (the umask,
+// or the folder's default ACL).
+constexpr mode_t privateMode = 0600;
 constexpr mode_t newFileMode = 0666;
-
-mode_t CurrentUmask()
-{
-#ifdef __linux__
-    // Read where the system shows it: setting the mask to read it back would change it for a
-    // moment for every thread.
-    TDescriptor status(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
-    char text[4096];
-    const ssize_t got = status.Get() < 0 ? -1 : ::read(status.Get(), text, sizeof text - 1);
-    if (got > 0) {
-        text[got] = '\0';
-        if (const char* field = std::strstr(text, "\nUmask:")) return static_cast<mode_t>(std::strtoul(field + 7, nullptr, 8));
-    }
-#endif
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
-// Just before the new file takes the target's place, it takes the old one's permission bits,
-// and its owner and group where this process may set them: an image that was readable only by
-// its owner stays so. A new target gets what a new file gets: 0666 less the umask.
-void GiveTargetsMode(const std::filesystem::path& target, int fd)
-{
-    struct stat old {};
-    if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
-        if (::fchmod(fd, newFileMode & ~CurrentUmask()) != 0) {
-            // A file system without modes (FAT, some network ones): it gives files what it gives.
-        }
-        return;
-    }
-    struct stat own {};
-    if (::fstat(fd, &own) == 0 && (own.st_uid != old.st_uid || own.st_gid != old.st_gid)) {
-        // The owner only root may give; the group an owner may give to a group of its own.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-            // Neither may be given: the new file stays ours, which is no reason to refuse it.
-        }
-    }
-    // After the owner: a change of owner clears set-id bits.
-    if (::fchmod(fd, old.st_mode & 07777) != 0) {
-        // As above: a file system without modes.
-    }
-}
 
 // The folder's entry for the new name reaches stable storage. A file system that cannot sync
 // a folder (some network and FUSE ones refuse) is no error: the image itself is stored, and
@@ -76,11 +33,11 @@ void FlushFolder(const std::filesystem::path& folder)
 #ifdef __linux__
 // The unnamed file, or -1 where the file system or the system does not offer one (the file is
 // given its name through /proc/self/fd, so that must be there too).
-int OpenUnnamed(const std::filesystem::path& folder, int& error)
+int OpenUnnamed(const std::filesystem::path& folder, mode_t mode, int& error)
 {
     error = 0;
     if (::access("/proc/self/fd", X_OK) != 0) return -1;
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, writingMode);
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     if (fd >= 0) return fd;
     // Unsupported here: the named file is made instead. Anything else is the folder's trouble.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) error = errno;
@@ -96,6 +53,7 @@ constexpr int nameAttempts = 8;
 
 struct TTemporaryFile::THold {
     TDescriptor keep;  // a second descriptor of the file: keeps the lock and the file after Close
+    std::optional<TFileAccess> replaced;  // the access of the file there was at the target, if any
 };
 
 TTemporaryFile::TTemporaryFile(std::filesystem::path target)
@@ -103,18 +61,20 @@ TTemporaryFile::TTemporaryFile(std::filesystem::path target)
 {
     const std::filesystem::path folder = FolderOf(target_);
     CheckReplaceable(target_);
+    hold_->replaced = AccessOf(target_);
+    const mode_t mode = hold_->replaced ? privateMode : newFileMode;
     others_ = RemoveLeftovers(target_);
     TDescriptor file;
 #ifdef __linux__
     int error = 0;
-    file.Reset(OpenUnnamed(folder, error));
+    file.Reset(OpenUnnamed(folder, mode, error));
     if (error != 0) throw FileCreateError(target_, error);
     if (file.Get() >= 0 && TakeLock(file.Get()) == Lock::Failed) throw FileCreateError(target_, errno);
 #endif
     for (int attempt = 0; file.Get() < 0; ++attempt) {
         if (attempt == nameAttempts) throw FileCreateError(target_, EEXIST);
         const std::filesystem::path candidate = TemporaryPathFor(target_, NewRunNumber());
-        TDescriptor created(::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, writingMode));
+        TDescriptor created(::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
         if (created.Get() < 0) {
             if (errno == EEXIST) continue;
             throw FileCreateError(target_, errno);
@@ -150,7 +110,14 @@ TTemporaryFile::~TTemporaryFile()
 
 void TTemporaryFile::Commit(const std::function<void()>& beforeReplacing)
 {
-    GiveTargetsMode(target_, static_cast<int>(stream_->Handle()));
+    // What is at the target now must still be one to replace (nothing of another user's planted
+    // meanwhile in a shared folder) before the file takes its access.
+    CheckReplaceable(target_);
+    // The access of the file it replaces as it is now, or, should that have gone meanwhile, as
+    // it was when the run began; a new target's file keeps what it was made with.
+    std::optional<TFileAccess> access = AccessOf(target_);
+    if (!access) access = hold_->replaced;
+    if (access) GiveAccess(static_cast<int>(stream_->Handle()), *access);
     // The data reaches stable storage before the file takes the target's name: after a crash
     // the target is either the old file or the whole new one, never an empty or a zeroed one.
     stream_->Flush();

@@ -6,7 +6,9 @@ afterwards every file there is compared byte for byte with what it was (only the
 may hold the new image) and the folder is checked for debris. Then: -o - into a checksum, -t on
 good, raw, damaged, cut-off and non-archive inputs, real interruptions of an unpack of a large
 image, two unpacks into one target, and the progress line through a pseudo-terminal and not
-through a pipe.
+through a pipe. On POSIX also the process it starts in (closed standard descriptors, the file
+size limit), and as root a second user's part: names planted in a shared folder, who may read
+the image (modes, ACLs), leftovers that are not this user's.
 
 usage: cli-program-test.py [RUNNER...] KESTRIX_UNPACK
   A program whose name ends in .exe is a Windows build, run by RUNNER (scripts/wine-run).
@@ -20,6 +22,7 @@ Needs Python 3.11 or later (Debian 12's) and nothing beyond its standard library
 """
 
 import contextlib
+import errno
 import fcntl
 import filecmp
 import gzip
@@ -685,17 +688,49 @@ def two_machines_without_locks():
     verdict("two machines into one OUTPUT without locks", problems)
 
 
-# --- another user's view of the image being written (POSIX, root) ----------------------------
+# --- another user's view of the image (POSIX, root) ------------------------------------------
+ACL_USER_OBJ, ACL_USER, ACL_GROUP_OBJ, ACL_MASK, ACL_OTHER = 0x01, 0x02, 0x04, 0x10, 0x20
+NOBODY = 65534
+
+
+def acl(*entries):
+    """An ACL as the system keeps it in system.posix_acl_access or system.posix_acl_default:
+    the version, then each entry as (tag, permissions, user id), in the system's order."""
+    undefined = 0xFFFFFFFF  # the id of the entries that name no user
+    return struct.pack("<I", 2) + b"".join(struct.pack("<HHI", tag, permissions, undefined if ident is None else ident)
+                                           for tag, permissions, ident in entries)
+
+
+def access_of(path):
+    """A file's permission bits and access ACL (None where it has none)."""
+    try:
+        entries = os.getxattr(path, "system.posix_acl_access")
+    except OSError as error:
+        if error.errno != errno.ENODATA:
+            raise
+        entries = None
+    return stat.S_IMODE(os.stat(path).st_mode), entries
+
+
+def nobody_reads(path):
+    return subprocess.run(["runuser", "-u", "nobody", "--", "head", "-c1", str(path)],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
+
 def private_while_written():
     """Where files cannot be made without a name (NFS), the image being written is its owner's
     alone: another user cannot read the new image of a private root.img before it takes its
-    place, and then it has the old file's mode. A new OUTPUT gets what a new file gets."""
+    place, not even where the folder's default ACL lets that user read new files; and then it
+    has the old file's mode and no ACL. A new OUTPUT gets what a new file gets."""
     os.chmod(WORK, 0o755)  # another user may look in
     folder = WORK / "private"
     folder.mkdir()
     write_big_archive(folder / "medium.gz", 40)
     (folder / "root.img").write_bytes(PREVIOUS)
     os.chmod(folder / "root.img", 0o600)
+    os.setxattr(folder, "system.posix_acl_default",
+                acl((ACL_USER_OBJ, 6, None), (ACL_USER, 4, NOBODY), (ACL_GROUP_OBJ, 4, None), (ACL_MASK, 4, None),
+                    (ACL_OTHER, 0, None)))
     mark = WORK / "mark-private"
     unpack = start(["medium.gz"], folder, stderr=WORK / "err",
                    env=standin(no_tmpfile=1, slow_fsync=2000, mark=mark))
@@ -711,35 +746,45 @@ def private_while_written():
         if len(written) != 1:
             problems.append(f"temporary files while written: {written}")
     status = shell_status(unpack.wait())
-    mode = stat.S_IMODE((folder / "root.img").stat().st_mode)
-    if status != 0 or mode != 0o600:
-        problems.append(f"exit {status}, root.img {mode:o}")
-    mask = os.umask(0)
-    os.umask(mask)
-    new_mode = 0o666 & ~mask
+    access = access_of(folder / "root.img")
+    if status != 0 or access != (0o600, None):
+        problems.append(f"exit {status}, root.img {access[0]:o}, ACL {access[1]!r}")
+    os.close(os.open(folder / "shell.img", os.O_WRONLY | os.O_CREAT, 0o666))  # as a shell's > makes it
     result = run_into_files(["-o", "new.img", "medium.gz"], folder, standin(no_tmpfile=1))
-    if result.status != 0 or stat.S_IMODE((folder / "new.img").stat().st_mode) != new_mode:
-        problems.append(f"a new OUTPUT: exit {result.status}, {stat.S_IMODE((folder / 'new.img').stat().st_mode):o}")
+    if result.status != 0 or access_of(folder / "new.img") != access_of(folder / "shell.img"):
+        problems.append(f"a new OUTPUT: exit {result.status}, {access_of(folder / 'new.img')}, "
+                        f"not {access_of(folder / 'shell.img')}")
     verdict("the image being written is private", problems)
 
 
 def leftovers_not_removed(another_user):
     """A leftover that cannot be removed is no unpack writing the file: the unpack goes on under
-    a name of its own and says what it left and why. As ANOTHER_USER (not root, who may remove
-    anything): another user's leftover in a shared folder with the sticky bit, and a read-only
-    folder (there the truth is that no file can be made)."""
+    a name of its own and says what it left and why, and whose the file is. As ANOTHER_USER
+    (not root, who may remove anything): another user's leftover in a shared folder with the
+    sticky bit (it may not be removed), root's private leftover in a folder all may write to (it
+    may not be opened to tell whether it is live), a folder this user may write to but not list
+    (its leftovers are not even seen), and a read-only folder (there the truth is that no file
+    can be made)."""
     leftover = temporary_name("root.img", 0)[:13] + ".tmp"  # of an older version: one name per target
-    for name, folder_mode, code, message in (
-            ("another user's leftover in a sticky folder", 0o1777, 0,
-             rf'kestrix-unpack: left ".*/{re.escape(leftover)}" alone: Operation not permitted\n'),
-            ("a leftover in a read-only folder", 0o555, 1,
+    cannot_remove = (rf'kestrix-unpack: left ".*/{re.escape(leftover)}" alone: a file of the user "daemon", '
+                     r'which this user may not remove \(Operation not permitted\)\n')
+    cannot_open = (rf'kestrix-unpack: left ".*/{re.escape(leftover)}" alone: a file of the user "root", '
+                   r'which this user may not open to tell whether an unpack is still writing it '
+                   r'\(Permission denied\)\n')
+    for name, folder_mode, owner, mode, code, message in (
+            ("another user's leftover in a sticky folder", 0o1777, 1, 0o644, 0, cannot_remove),
+            ("root's private leftover in a folder all may write to", 0o777, 0, 0o600, 0, cannot_open),
+            ("a folder this user may write to but not list", 0o733, 1, 0o644, 0,
+             r'kestrix-unpack: could not look through ".*/leftover-733" for leftover temporary files: '
+             r'Permission denied\n'),
+            ("a leftover in a read-only folder", 0o555, 1, 0o644, 1,
              r'kestrix-unpack: Cannot create file ".*/root\.img"\. Permission denied\n')):
         folder = WORK / f"leftover-{folder_mode:o}"
         folder.mkdir()
         shutil.copy(INPUTS / "good.gz", folder / "a.gz")
         (folder / leftover).write_bytes(b"half an image")
-        os.chown(folder / leftover, 1, 1)  # daemon's
-        os.chmod(folder / leftover, 0o644)
+        os.chown(folder / leftover, owner, owner)  # daemon's (1) or root's (0)
+        os.chmod(folder / leftover, mode)
         os.chmod(folder, folder_mode)
         # Without unnamed files (NFS), where the name is taken first.
         done = subprocess.run(["runuser", "-u", another_user, "--"] + PROGRAM + ["a.gz"], cwd=folder,
@@ -750,6 +795,170 @@ def leftovers_not_removed(another_user):
                 and sorted(listing(folder)) == sorted(expected)
                 else [f"exit {done.returncode}, {text(done.stderr)}, {listing(folder)}"])
         os.chmod(folder, 0o755)
+
+
+# --- what another user plants in a shared folder with the sticky bit (Linux, root) -------------
+@contextlib.contextmanager
+def fs_settings(**values):
+    """The system's settings /proc/sys/fs/NAME at the values given, restored afterwards."""
+    saved = {}
+    try:
+        for name, value in values.items():
+            path = Path("/proc/sys/fs") / name
+            saved[path] = path.read_text()
+            path.write_text(str(value))
+        yield
+    finally:
+        for path, value in saved.items():
+            path.write_text(value)
+
+
+def shell_may_write(path):
+    """Whether the system lets this process open PATH as a shell's > does (O_CREAT), without
+    changing it: what the program must refuse where the system does."""
+    try:
+        os.close(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_APPEND | os.O_NONBLOCK))
+    except OSError as error:
+        return error.errno == errno.ENXIO  # a FIFO without a reader: allowed, only not ready
+    return True
+
+
+def planted_in_a_shared_folder():
+    """In a folder that every user may write to, with the sticky bit (/tmp), another user plants
+    the name that root's OUTPUT is to have. What the system refuses to a shell's > of that name
+    (another user's link, file or FIFO there, with fs.protected_symlinks, fs.protected_regular and
+    fs.protected_fifos on) the program refuses too, naming OUTPUT and the reason, and writes
+    nothing; a name that the system follows or writes into, the program follows or replaces (the
+    system protects the link at the end of a path, not a folder's on the way)."""
+    os.chmod(WORK, 0o755)
+    nobody = ["runuser", "-u", "nobody", "--"]
+    on = {"protected_symlinks": 1, "protected_regular": 1, "protected_fifos": 1}
+    off = {"protected_symlinks": 0, "protected_regular": 0, "protected_fifos": 0}
+    refusal = (r'kestrix-unpack: Cannot create file ".*/shared/root\.img"\. Permission denied: it is {} of the user '
+               r'"nobody" in a shared directory with the sticky bit \(fs\.protected_{}\)\n')
+    link = refusal.format("a symbolic link", "symlinks")
+    link_to_victim = ["ln", "-s", "../victim", "shared/root.img"]
+    their_file = ["sh", "-c", "echo theirs > shared/root.img"]
+    for name, planter, plant, output, settings, message, written in (
+            ("another user's link to root's file", nobody, link_to_victim, "shared/root.img", on, link, None),
+            ("another user's link to nothing", nobody, ["ln", "-s", "../new", "shared/root.img"], "shared/root.img",
+             on, link, None),
+            ("another user's link to a folder on the way", nobody, ["ln", "-s", "..", "shared/up"], "shared/up/victim",
+             on, None, "victim"),
+            ("another user's file", nobody, their_file, "shared/root.img", on,
+             refusal.format("a file", "regular"), None),
+            ("another user's FIFO", nobody, ["mkfifo", "shared/root.img"], "shared/root.img", on,
+             refusal.format("a FIFO", "fifos"), None),
+            ("this user's own link", [], link_to_victim, "shared/root.img", on, None, "victim"),
+            ("another user's link, not protected", nobody, link_to_victim, "shared/root.img", off, None, "victim"),
+            ("another user's file, not protected", nobody, their_file, "shared/root.img", off, None, "shared/root.img")):
+        folder = WORK / f"planted-{len(os.listdir(WORK))}"
+        (folder / "shared").mkdir(parents=True)
+        os.chmod(folder, 0o755)
+        os.chmod(folder / "shared", 0o1777)
+        shutil.copy(INPUTS / "good.gz", folder / "a.gz")
+        (folder / "victim").write_bytes(PREVIOUS)
+        subprocess.run(planter + plant, cwd=folder, check=True)
+        planted = folder / "shared" / Path(output).parts[1]
+        owner = planted.lstat().st_uid
+        with fs_settings(**settings):
+            refused_by_the_system = not shell_may_write(folder / output)
+            before = snapshot(folder)
+            try:  # a FIFO nobody reads would keep a writer waiting
+                result = run_into_files(["-o", output, "a.gz"], folder, timeout=30)
+            except subprocess.TimeoutExpired:
+                result = Result("killed after 30 s", b"", b"")
+        expected = dict(before)
+        if written:
+            expected[written] = IMAGE_SUM
+        problems = []
+        if refused_by_the_system != (message is not None):
+            problems.append(f"the system {'refuses' if refused_by_the_system else 'allows'} a shell's >")
+        if result.status != (1 if message else 0) or not re.fullmatch(message or "", text(result.err)):
+            problems.append(f"exit {result.status}, {text(result.err)}")
+        if snapshot(folder) != expected:
+            problems.append(f"folder afterwards:\n{show(snapshot(folder))}\nexpected:\n{show(expected)}")
+        if planted.lstat().st_uid != owner:
+            problems.append("the planted name changed hands")
+        verdict(f"planted in a shared folder: {name}", problems)
+
+
+# --- who may read the image: modes and ACLs (Linux, root) --------------------------------------
+def access_of_the_image():
+    """The image is readable by whom its file would be had a shell's > written it. A new OUTPUT
+    gets just what a new file gets in its folder: there a default ACL takes the umask's place.
+    A replaced OUTPUT keeps its old file's mode, owner and ACL: one that grants another user
+    reading keeps granting it, and a file without an ACL gets none from its folder. With and
+    without unnamed temporary files (NFS)."""
+    os.chmod(WORK, 0o755)
+    private_default = acl((ACL_USER_OBJ, 6, None), (ACL_GROUP_OBJ, 4, None), (ACL_OTHER, 0, None))
+    nobody_default = acl((ACL_USER_OBJ, 6, None), (ACL_USER, 4, NOBODY), (ACL_GROUP_OBJ, 4, None), (ACL_MASK, 4, None),
+                         (ACL_OTHER, 0, None))
+    nobody_reading = acl((ACL_USER_OBJ, 6, None), (ACL_USER, 4, NOBODY), (ACL_GROUP_OBJ, 0, None), (ACL_MASK, 4, None),
+                         (ACL_OTHER, 0, None))
+    variants = [("", {})] + ([(", no unnamed files", standin(no_tmpfile=1))] if STANDIN else [])
+    mask = os.umask(0o022)  # a default ACL of the folder, not this, decides what a new file gets
+    try:
+        for name, folder_acl, old_acl, nobody_may in (
+                ("a new OUTPUT in a folder with a default ACL", private_default, None, False),
+                ("a replaced OUTPUT with another user's entry", None, nobody_reading, True),
+                ("a replaced OUTPUT without an ACL in a folder with a default ACL", nobody_default, b"", False)):
+            for variant, env in variants:
+                folder = WORK / f"access-{len(os.listdir(WORK))}"
+                folder.mkdir()
+                os.chmod(folder, 0o755)
+                shutil.copy(INPUTS / "good.gz", folder / "a.gz")
+                image = folder / "root.img"
+                if old_acl is not None:  # made before the folder has its default ACL
+                    image.write_bytes(PREVIOUS)
+                    os.chown(image, 1, 1)
+                    os.chmod(image, 0o600)
+                    if old_acl:
+                        os.setxattr(image, "system.posix_acl_access", old_acl)
+                if folder_acl:
+                    os.setxattr(folder, "system.posix_acl_default", folder_acl)
+                if old_acl is not None:
+                    expected = access_of(image) + (1,)
+                else:
+                    os.close(os.open(folder / "shell.img", os.O_WRONLY | os.O_CREAT, 0o666))  # as a shell's >
+                    expected = access_of(folder / "shell.img") + (0,)
+                    os.unlink(folder / "shell.img")
+                result = run_into_files(["a.gz"], folder, env)
+                got = access_of(image) + (image.stat().st_uid,)
+                problems = []
+                if result.status != 0 or result.err:
+                    problems.append(f"exit {result.status}, {text(result.err)}")
+                if got != expected:
+                    problems.append(f"mode {got[0]:o}, ACL {got[1]!r}, owner {got[2]}; "
+                                    f"expected {expected[0]:o}, {expected[1]!r}, {expected[2]}")
+                if nobody_reads(image) != nobody_may:
+                    problems.append(f"another user {'reads' if not nobody_may else 'cannot read'} it")
+                verdict(f"{name}{variant}", problems)
+    finally:
+        os.umask(mask)
+
+
+# --- many leftovers, and a run that removes them (POSIX) ----------------------------------------
+def held_leftovers_are_no_busy_target():
+    """Only another unpack of the same target makes a run refuse it (the claim). A run into
+    x.img removes 3000 leftovers of y.img, holding each one's lock for a moment; a run into y.img
+    beside it meets some of them held and leaves those alone: it is never refused. Together they
+    remove every leftover."""
+    folder = WORK / "many-leftovers"
+    folder.mkdir()
+    shutil.copy(INPUTS / "good.gz", folder / "a.gz")
+    problems = []
+    for attempt in range(10):
+        for run_number in range(3000):
+            (folder / temporary_name("y.img", run_number)).write_bytes(b"")
+        x = start(["-o", "x.img", "a.gz"], folder, stderr=WORK / "x-err")
+        y = run_into_files(["-o", "y.img", "a.gz"], folder)
+        x_status = shell_status(x.wait())
+        if x_status != 0 or y.status != 0 or "Another unpack" in text(y.err):
+            problems.append(f"try {attempt + 1}: x.img exit {x_status}, y.img exit {y.status}, {text(y.err)[:200]}")
+        if listing(folder) != ["a.gz", "x.img", "y.img"]:
+            problems.append(f"try {attempt + 1}: the folder holds {len(listing(folder))} files")
+    verdict("a run among leftovers that another run removes", problems)
 
 
 # --- the process the program starts in (POSIX) -------------------------------------------------
@@ -1020,6 +1229,9 @@ def main():
             print("note: no KESTRIX_STANDIN: the cases without locks and around the replacement are left out")
         if os.geteuid() == 0 and shutil.which("runuser"):
             leftovers_not_removed("nobody")
+            planted_in_a_shared_folder()
+            access_of_the_image()
+        held_leftovers_are_no_busy_target()
         the_process_started_in()
         if shutil.which("strace"):
             flush_order()
