@@ -1,7 +1,5 @@
 #include "UnpackCommand.h"
 
-#include <cstdint>
-
 #include "app/ProgramDir.h"
 #include "app/Texts.h"
 #include "extract/ArchiveTexts.h"
@@ -27,49 +25,51 @@ void LeaveBusyState(UnpackView& view)
 
 }  // namespace
 
-std::optional<TUnpackJob> BeginUnpack(UnpackView& view, const std::filesystem::path& programDir)
+TUnpackJob BeginUnpack(UnpackView& view, const std::filesystem::path& programDir)
 {
-    const std::filesystem::path archive = view.ArchivePath();
-    if (!IsRootArchive(archive)) {
-        view.ShowMessage(ArchiveTexts::FormatErrorText, ArchiveTexts::FormatErrorCaption, MessageIcon::Error);
-        return std::nullopt;
+    return TUnpackJob{view.ArchivePath(), RootImagePath(programDir)};
+}
+
+TUnpackOutcome RunUnpackJob(const TUnpackJob& job, TUnpackMonitor* monitor,
+                            const std::function<void()>& onAccepted) noexcept
+{
+    TUnpackOutcome outcome;
+    try {
+        if (!IsRootArchive(job.archive)) return outcome;
+        // Before the busy state: nothing about this unpack can start.
+        RefuseArchiveAsImage(job.archive, job.image);
+        outcome.accepted = true;
+        if (onAccepted) onAccepted();
+        ExtractRootImage(job.archive, job.image, monitor);
+    } catch (...) {
+        outcome.error = std::current_exception();
     }
-    const std::filesystem::path image = RootImagePath(programDir);
-    // Before the busy state: nothing about this unpack can start.
-    RefuseArchiveAsImage(archive, image);
-
-    EnterBusyState(view);
-    return TUnpackJob{archive, image};
+    return outcome;
 }
 
-void RunUnpackJob(const TUnpackJob& job, TUnpackMonitor* monitor)
-{
-    ExtractRootImage(job.archive, job.image, monitor);
-}
+void AcceptUnpack(UnpackView& view) { EnterBusyState(view); }
 
-void FinishUnpack(UnpackView& view, const TUnpackJob& job, std::exception_ptr error)
+void FinishUnpack(UnpackView& view, const TUnpackJob& job, const TUnpackOutcome& outcome)
 {
+    if (outcome.Refused()) {
+        view.ShowMessage(ArchiveTexts::FormatErrorText, ArchiveTexts::FormatErrorCaption, MessageIcon::Error);
+        return;
+    }
     // The user can correct the path and try again: the button must not stay busy.
-    LeaveBusyState(view);
-    if (error) std::rethrow_exception(error);
+    if (outcome.accepted) LeaveBusyState(view);
+    if (outcome.error) std::rethrow_exception(outcome.error);
     view.ShowMessage(Texts::SuccessText, Texts::SuccessCaption, MessageIcon::Information);
     view.OpenFileManager(job.image);
 }
 
-void FinishClosedUnpack(UnpackView& view, std::exception_ptr error)
+void FinishClosedUnpack(UnpackView& view, const TUnpackOutcome& outcome)
 {
-    if (!error) view.ShowMessage(Texts::SuccessText, Texts::SuccessCaption, MessageIcon::Information);
+    if (outcome.accepted && !outcome.error)
+        view.ShowMessage(Texts::SuccessText, Texts::SuccessCaption, MessageIcon::Information);
 }
 
 void RunUnpackCommand(UnpackView& view, const std::filesystem::path& programDir)
 {
-    const std::optional<TUnpackJob> job = BeginUnpack(view, programDir);
-    if (!job) return;
-    std::exception_ptr error;
-    try {
-        RunUnpackJob(*job);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    FinishUnpack(view, *job, error);
+    const TUnpackJob job = BeginUnpack(view, programDir);
+    FinishUnpack(view, job, RunUnpackJob(job, nullptr, [&view] { AcceptUnpack(view); }));
 }

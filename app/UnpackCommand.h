@@ -4,12 +4,15 @@
 // user and opens the file manager on the image. It talks to the window only through
 // UnpackView, so that it runs and is tested without a real window.
 //
-// The command comes in three steps, so that the extraction can run off the window's thread:
-// BeginUnpack and FinishUnpack on the window's thread, RunUnpackJob on any thread in between.
+// The command comes in steps, so that nothing that touches the disk runs on the window's
+// thread (an archive on a network share that does not answer would freeze the window):
+// BeginUnpack on the window's thread reads the path; RunUnpackJob, on any thread, checks the
+// archive and extracts it, and says when the checks have passed, upon which the window's
+// thread runs AcceptUnpack; FinishUnpack on the window's thread once the job has ended.
 
 #include <exception>
 #include <filesystem>
-#include <optional>
+#include <functional>
 
 #include "extract/UnpackMonitor.h"
 
@@ -38,26 +41,44 @@ struct TUnpackJob {
     std::filesystem::path image;
 };
 
-// The first step, on the window's thread. A file without the signature is refused with the
-// format box (no job); an archive that is the image itself is refused with EImageIsArchive;
-// otherwise the button is put into its busy state and the job is returned. Errors raised here
-// come before the busy state.
-std::optional<TUnpackJob> BeginUnpack(UnpackView& view, const std::filesystem::path& programDir);
+// How a job ended.
+struct TUnpackOutcome {
+    // The archive passed the checks (its signature, and that it is not the image itself), so
+    // the button went busy and the extraction ran.
+    bool accepted = false;
+    // What failed, in the checks or in the extraction; null when nothing did.
+    std::exception_ptr error;
 
-// The second step, on any thread: the extraction of the archive's payload into the image,
-// heard and perhaps stopped by the monitor (EUnpackCancelled).
-void RunUnpackJob(const TUnpackJob& job, TUnpackMonitor* monitor = nullptr);
+    // A file without the signature: refused before anything else, and nothing failed.
+    bool Refused() const { return !accepted && !error; }
+};
 
-// The last step, on the window's thread, once the job has ended (error null when it
-// succeeded): the button is restored, then the job's error is raised to the caller (which
-// shows it), or the success box and the file manager follow.
-void FinishUnpack(UnpackView& view, const TUnpackJob& job, std::exception_ptr error);
+// The first step, on the window's thread: the job for the path edit's text and root.img in
+// the program's folder. Touches no file and changes nothing.
+TUnpackJob BeginUnpack(UnpackView& view, const std::filesystem::path& programDir);
+
+// The second step, on any thread; never raises. Checks the archive: a file without the
+// signature is refused (nothing more happens), an archive that is the image itself is refused
+// with EImageIsArchive. Once the checks have passed, onAccepted is called (on this thread),
+// then the archive's payload is extracted into the image, heard and perhaps stopped by the
+// monitor (EUnpackCancelled).
+TUnpackOutcome RunUnpackJob(const TUnpackJob& job, TUnpackMonitor* monitor = nullptr,
+                            const std::function<void()>& onAccepted = {}) noexcept;
+
+// On the window's thread, once the job's checks have passed: the button's busy state.
+void AcceptUnpack(UnpackView& view);
+
+// The last step, on the window's thread, once the job has ended: a refused file gets the
+// format box and nothing else changes; otherwise the button is restored if the job was
+// accepted, then the job's error is raised to the caller (which shows it), or the success box
+// and the file manager follow.
+void FinishUnpack(UnpackView& view, const TUnpackJob& job, const TUnpackOutcome& outcome);
 
 // The last step instead, when the window was closed while the job ran and the job was asked
-// to stop: a job that stopped (or failed) has left the earlier image as it was and ends without
-// a word; one that had replaced the image before the stop reached it has succeeded, and the
-// success box says so (the file manager is not opened: the user is leaving).
-void FinishClosedUnpack(UnpackView& view, std::exception_ptr error);
+// to stop: a job that stopped, failed or was refused has left the earlier image as it was and
+// ends without a word; one that had replaced the image before the stop reached it has
+// succeeded, and the success box says so (the file manager is not opened: the user is leaving).
+void FinishClosedUnpack(UnpackView& view, const TUnpackOutcome& outcome);
 
-// The three steps in a row on the calling thread.
+// The steps in a row on the calling thread.
 void RunUnpackCommand(UnpackView& view, const std::filesystem::path& programDir);

@@ -1,27 +1,27 @@
 #include "UnpackWorker.h"
 
+#include <utility>
+
 TUnpackWorker::~TUnpackWorker()
 {
     RequestStop();
     (void)Wait();
 }
 
-void TUnpackWorker::Start(TUnpackJob job, std::function<void()> onEnded)
+void TUnpackWorker::Start(TUnpackJob job, std::function<void()> onAccepted, std::function<void()> onEnded)
 {
     stop_ = false;
     payloadRead_ = 0;
     payloadSize_ = 0;
-    error_ = nullptr;
-    thread_ = std::thread([this, job = std::move(job), onEnded = std::move(onEnded)] { Run(job, onEnded); });
+    outcome_ = {};
+    thread_ = std::thread([this, job = std::move(job), onAccepted = std::move(onAccepted),
+                           onEnded = std::move(onEnded)] { Run(job, onAccepted, onEnded); });
 }
 
-void TUnpackWorker::Run(const TUnpackJob& job, const std::function<void()>& onEnded) noexcept
+void TUnpackWorker::Run(const TUnpackJob& job, const std::function<void()>& onAccepted,
+                        const std::function<void()>& onEnded) noexcept
 {
-    try {
-        RunUnpackJob(job, this);
-    } catch (...) {
-        error_ = std::current_exception();
-    }
+    outcome_ = RunUnpackJob(job, this, onAccepted);
     if (onEnded) onEnded();
 }
 
@@ -39,12 +39,10 @@ void TUnpackWorker::Progress(const TUnpackProgress& progress)
     payloadRead_.store(progress.payloadRead, std::memory_order_relaxed);
 }
 
-std::exception_ptr TUnpackWorker::Wait()
+TUnpackOutcome TUnpackWorker::Wait()
 {
-    if (!thread_.joinable()) return nullptr;
+    if (!thread_.joinable()) return {};
     thread_.join();
     // The thread has ended: what it left is ours alone now.
-    std::exception_ptr error = std::move(error_);
-    error_ = nullptr;
-    return error;
+    return std::exchange(outcome_, {});
 }

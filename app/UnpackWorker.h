@@ -1,7 +1,8 @@
 #pragma once
-// Runs one Unpack job on a thread of its own, so that the window that started it keeps
-// answering. The window reads the progress whenever it likes, may ask the job to stop, and
-// collects the job's outcome (its error, or none) once the job has told it that it ended.
+// Runs one Unpack job, its checks and its extraction, on a thread of its own, so that the
+// window that started it keeps answering. The window hears when the checks have passed, reads
+// the progress whenever it likes, may ask the job to stop, and collects the job's outcome
+// once the job has told it that it ended.
 // The object owns its thread: destroying it stops a running job and waits for it, so the
 // job's temporary file is gone before the object is.
 
@@ -19,9 +20,10 @@ public:
     TUnpackWorker(const TUnpackWorker&) = delete;
     TUnpackWorker& operator=(const TUnpackWorker&) = delete;
 
-    // Starts the job; onEnded is called on the worker's thread as its last act, and must not
-    // raise (the window posts itself a message there). Only while not Busy().
-    void Start(TUnpackJob job, std::function<void()> onEnded);
+    // Starts the job. onAccepted is called on the worker's thread once the archive has passed
+    // its checks, onEnded as the thread's last act; neither may raise (the window posts itself
+    // a message there). Only while not Busy().
+    void Start(TUnpackJob job, std::function<void()> onAccepted, std::function<void()> onEnded);
 
     // Started and not yet collected by Wait.
     bool Busy() const { return thread_.joinable(); }
@@ -32,18 +34,19 @@ public:
     // Asks the running job to stop at its next read or write (EUnpackCancelled).
     void RequestStop() { stop_ = true; }
 
-    // Waits until the job has ended and returns its error, null when it succeeded. Nothing
-    // to wait for (not Busy) gives null.
-    std::exception_ptr Wait();
+    // Waits until the job has ended and returns its outcome. Nothing to wait for (not Busy)
+    // gives an empty outcome.
+    TUnpackOutcome Wait();
 
 private:
     void Progress(const TUnpackProgress& progress) override;
     bool StopRequested() override { return stop_; }
-    void Run(const TUnpackJob& job, const std::function<void()>& onEnded) noexcept;
+    void Run(const TUnpackJob& job, const std::function<void()>& onAccepted,
+             const std::function<void()>& onEnded) noexcept;
 
     std::atomic<bool> stop_{false};
     std::atomic<std::int64_t> payloadRead_{0};
     std::atomic<std::int64_t> payloadSize_{0};
-    std::exception_ptr error_;
+    TUnpackOutcome outcome_;
     std::thread thread_;
 };

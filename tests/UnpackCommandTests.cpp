@@ -191,52 +191,106 @@ TEST(UnpackCommand, ArchiveThatIsTheImageIsRefusedBeforeTheBusyState)
     EXPECT_EQ(scene.dir.FileNames(), (std::vector<std::string>{"root.img", "sub"}));
 }
 
-// The steps as the window runs them: the job on the worker's thread, its end announced from
-// there, its outcome collected and finished on the starting thread.
-TEST(UnpackWorker, RunsTheJobOnItsOwnThreadAndReportsItsEnd)
+// The first step, on the window's thread, touches no file: an archive that cannot be opened,
+// or that has no signature, is found out by the job, on the worker's thread.
+TEST(UnpackCommand, BeginUnpackTouchesNoFile)
+{
+    for (const bool exists : {false, true}) {
+        Scene scene;
+        if (exists) WriteFile(scene.archive, BytesOf("no signature"));
+
+        const TUnpackJob job = BeginUnpack(scene.view, scene.dir.Path());
+
+        EXPECT_EQ(job.archive, scene.archive);
+        EXPECT_EQ(job.image, scene.image);
+        EXPECT_TRUE(scene.view.events.empty());
+        const TUnpackOutcome outcome = RunUnpackJob(job);
+        EXPECT_FALSE(outcome.accepted);
+        EXPECT_EQ(outcome.Refused(), exists);
+        if (!exists) {
+            ASSERT_TRUE(outcome.error);
+            EXPECT_THROW(std::rethrow_exception(outcome.error), EFOpenError);
+        }
+    }
+}
+
+// The steps as the window runs them: the checks and the job on the worker's thread, the
+// passed checks and the end announced from there, the busy state and the outcome on the
+// starting thread.
+TEST(UnpackWorker, RunsTheChecksAndTheJobOnItsOwnThreadAndReportsBoth)
 {
     Scene scene;
     const Bytes data = NoiseBytes(300000);
     const Bytes archive = RootArchive(Gzip(data));
     WriteFile(scene.archive, archive);
 
-    const auto job = BeginUnpack(scene.view, scene.dir.Path());
-    ASSERT_TRUE(job);
+    const TUnpackJob job = BeginUnpack(scene.view, scene.dir.Path());
     TUnpackWorker worker;
     std::atomic<bool> ended{false};
-    std::thread::id endedOn;
-    worker.Start(*job, [&] {
-        endedOn = std::this_thread::get_id();
-        ended = true;
-    });
+    std::thread::id acceptedOn, endedOn;
+    worker.Start(
+        job, [&] { acceptedOn = std::this_thread::get_id(); },
+        [&] {
+            endedOn = std::this_thread::get_id();
+            ended = true;
+        });
     EXPECT_TRUE(worker.Busy());
-    const std::exception_ptr error = worker.Wait();
-    EXPECT_FALSE(error);
+    const TUnpackOutcome outcome = worker.Wait();
+    EXPECT_TRUE(outcome.accepted);
+    EXPECT_FALSE(outcome.error);
     EXPECT_TRUE(ended);
-    EXPECT_NE(endedOn, std::this_thread::get_id());
+    EXPECT_NE(acceptedOn, std::this_thread::get_id());
+    EXPECT_EQ(acceptedOn, endedOn);
     EXPECT_FALSE(worker.Busy());
     const TUnpackProgress progress = worker.CurrentProgress();
     EXPECT_EQ(progress.payloadSize, static_cast<std::int64_t>(archive.size()) - 512);
     EXPECT_EQ(progress.payloadRead, progress.payloadSize);
 
-    FinishUnpack(scene.view, *job, error);
+    AcceptUnpack(scene.view);
+    FinishUnpack(scene.view, job, outcome);
     EXPECT_EQ(scene.view.events,
               (Events{busy, "disable", "enable", idle, successBox, "file manager " + scene.image.string()}));
     EXPECT_EQ(ReadFile(scene.image), data);
+}
+
+// Refused or failed in its checks, the job never says they passed, and finishing it leaves the
+// button as it was: the format box, or the error raised.
+TEST(UnpackWorker, JobRefusedOrFailedInItsChecksLeavesTheButtonAlone)
+{
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "failed");
+        Scene scene;
+        if (refused) WriteFile(scene.archive, BytesOf("hsqs"));
+        const TUnpackJob job = BeginUnpack(scene.view, scene.dir.Path());
+        TUnpackWorker worker;
+        std::atomic<bool> accepted{false};
+        worker.Start(job, [&] { accepted = true; }, nullptr);
+        const TUnpackOutcome outcome = worker.Wait();
+        EXPECT_FALSE(accepted);
+
+        if (refused) {
+            FinishUnpack(scene.view, job, outcome);
+            EXPECT_EQ(scene.view.events, Events{formatBox});
+        } else {
+            EXPECT_THROW(FinishUnpack(scene.view, job, outcome), EFOpenError);
+            EXPECT_TRUE(scene.view.events.empty());
+        }
+    }
 }
 
 // The window closed while the job ran: a job that stopped or failed ends without a word; one
 // that had replaced the image before the stop reached it says so.
 TEST(UnpackCommand, AfterTheWindowWasClosedOnlyASuccessIsTold)
 {
-    const std::pair<std::exception_ptr, Events> cases[] = {
-        {nullptr, {successBox}},
-        {std::make_exception_ptr(EUnpackCancelled()), {}},
-        {std::make_exception_ptr(EWriteError()), {}},
+    const std::pair<TUnpackOutcome, Events> cases[] = {
+        {{true, nullptr}, {successBox}},
+        {{true, std::make_exception_ptr(EUnpackCancelled())}, {}},
+        {{true, std::make_exception_ptr(EWriteError())}, {}},
+        {{false, nullptr}, {}},  // refused for its format
     };
-    for (const auto& [error, events] : cases) {
+    for (const auto& [outcome, events] : cases) {
         FakeView view("root.gz");
-        FinishClosedUnpack(view, error);
+        FinishClosedUnpack(view, outcome);
         EXPECT_EQ(view.events, events);
     }
 }
@@ -253,11 +307,11 @@ TEST(UnpackWorker, StopInTheMiddleKeepsTheEarlierImageAndLeavesNoFile)
         std::exception_ptr error;
         {
             TUnpackWorker worker;
-            worker.Start({scene.archive, scene.image}, nullptr);
+            worker.Start({scene.archive, scene.image}, nullptr, nullptr);
             while (worker.CurrentProgress().payloadRead == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (!byDestruction) {
                 worker.RequestStop();
-                error = worker.Wait();
+                error = worker.Wait().error;
                 EXPECT_THROW(std::rethrow_exception(error), EUnpackCancelled);
             }
         }

@@ -85,8 +85,10 @@ HWND CreateStandardControl(HINSTANCE instance, HWND parent, const ControlDesign&
                        "CreateWindowExW");
 }
 
-// The worker thread tells the window that the unpack has ended.
+// The worker thread tells the window that the unpack has ended, and before that that the
+// archive has passed its checks.
 constexpr UINT UnpackEndedMessage = WM_APP + 1;
+constexpr UINT UnpackAcceptedMessage = WM_APP + 2;
 // How often the progress is shown while an unpack runs.
 constexpr UINT_PTR ProgressTimerId = 1;
 constexpr UINT ProgressTimerInterval = 100;
@@ -202,20 +204,19 @@ void TfrmMain::Show()
 
 void TfrmMain::FormCreate() { ProgramDir = ProgramDirFromModulePath(RunningProgramPath()); }
 
-// The signature check and the busy state here; the extraction on the worker's thread, while
-// the window goes on answering; the rest in OnUnpackEnded.
+// The archive's checks and the extraction on the worker's thread, while the window goes on
+// answering; the busy state in OnUnpackAccepted, the rest in OnUnpackEnded.
 void TfrmMain::bbClearClick()
 {
-    if (worker_.Busy()) return;  // one unpack at a time
+    if (worker_.Busy()) return;  // one unpack at a time, its checks included
     job_ = BeginUnpack(*this, ProgramDir);
-    if (!job_) return;
     try {
-        ShowProgressBar(true);
         const HWND window = handle_;
-        worker_.Start(*job_, [window] { PostMessageW(window, UnpackEndedMessage, 0, 0); });
+        worker_.Start(*job_, [window] { PostMessageW(window, UnpackAcceptedMessage, 0, 0); },
+                      [window] { PostMessageW(window, UnpackEndedMessage, 0, 0); });
     } catch (...) {
-        ShowProgressBar(false);
-        FinishUnpack(*this, *std::exchange(job_, std::nullopt), std::current_exception());
+        job_.reset();
+        throw;
     }
 }
 
@@ -252,6 +253,9 @@ LRESULT TfrmMain::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     case WM_TIMER:
         if (wParam == ProgressTimerId) ShowUnpackProgress();
+        return 0;
+    case UnpackAcceptedMessage:
+        RunHandler([this] { OnUnpackAccepted(); });
         return 0;
     case UnpackEndedMessage:
         RunHandler([this] { OnUnpackEnded(); });
@@ -304,18 +308,25 @@ void TfrmMain::OnDpiChanged(UINT dpi, const RECT& suggested)
 
 // ---- the unpack off the window's thread
 
+void TfrmMain::OnUnpackAccepted()
+{
+    if (!job_ || closeWhenEnded_) return;  // collected already, or the window is going
+    AcceptUnpack(*this);
+    ShowProgressBar(true);
+}
+
 void TfrmMain::OnUnpackEnded()
 {
-    const std::exception_ptr error = worker_.Wait();
+    const TUnpackOutcome outcome = worker_.Wait();
     if (!job_) return;  // already collected (the session ended)
     const TUnpackJob job = *std::exchange(job_, std::nullopt);
     ShowProgressBar(false);
     if (closeWhenEnded_) {
-        FinishClosedUnpack(*this, error);
+        FinishClosedUnpack(*this, outcome);
         DestroyWindow(handle_);
         return;
     }
-    FinishUnpack(*this, job, error);
+    FinishUnpack(*this, job, outcome);
 }
 
 // Closing while an unpack runs stops it: its temporary file is removed, an earlier image

@@ -50,6 +50,7 @@ private:
     void OnClose();
     void OnEndSession();
     void OnDropFiles(HDROP drop);
+    void OnUnpackAccepted();
     void OnUnpackEnded();
     void ShowUnpackProgress();
     // The progress bar in the credit line's place (and on the task-bar button), or the credit line.
