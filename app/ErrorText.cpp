@@ -1,5 +1,6 @@
 #include "ErrorText.h"
 
+#include "app/ErrorExplanation.h"
 #include "base/ExceptionMessage.h"
 
 std::string WithFullStop(std::string message)
@@ -9,4 +10,7 @@ std::string WithFullStop(std::string message)
     return message;
 }
 
-std::string ErrorBoxText(std::exception_ptr error) { return WithFullStop(ExceptionMessage(error)); }
+std::string ErrorBoxText(std::exception_ptr error)
+{
+    return WithFullStop(ExceptionMessage(error)) + "\n\n" + ErrorExplanation(error);
+}

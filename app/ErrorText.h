@@ -10,6 +10,7 @@
 // The message is UTF-8, so any non-ASCII last byte counts as above ".".
 std::string WithFullStop(std::string message);
 
-// The text of the default error box for that error (its ExceptionMessage), the full stop
-// included.
+// The text of the default error box for that error: its ExceptionMessage, the full stop
+// included, as the first line; then, after an empty line, its explanation in Chinese
+// (ErrorExplanation).
 std::string ErrorBoxText(std::exception_ptr error);

@@ -61,7 +61,8 @@ TUnpackJob BeginUnpack(UnpackView& view, const std::filesystem::path& programDir
 // signature is refused (nothing more happens), an archive that is the image itself is refused
 // with EImageIsArchive. Once the checks have passed, onAccepted is called (on this thread),
 // then the archive's payload is extracted into the image, heard and perhaps stopped by the
-// monitor (EUnpackCancelled).
+// monitor (EUnpackCancelled). The file-open error of an archive path that names no file comes
+// as EArchivePathError.
 TUnpackOutcome RunUnpackJob(const TUnpackJob& job, TUnpackMonitor* monitor = nullptr,
                             const std::function<void()>& onAccepted = {}) noexcept;
 

@@ -8,8 +8,13 @@
 
 #include "app/ErrorText.h"
 #include "app/FileManagerCommandLine.h"
+#include "app/Texts.h"
 #include "base/Exception.h"
 #include "inflate/ZLibErrors.h"
+
+#ifdef _WIN32
+#include "base/Utf16.h"
+#endif
 
 namespace {
 
@@ -32,21 +37,30 @@ TEST(ErrorText, FullStopOnlyAfterACharacterAboveTheFullStop)
     for (const auto& [message, shown] : cases) EXPECT_EQ(WithFullStop(message), shown) << message;
 }
 
-TEST(ErrorText, EveryKindOfErrorHasAMessage)
+// The message with its full stop on the first line, exactly; under it, after an empty line,
+// the explanation.
+TEST(ErrorText, EveryKindOfErrorHasAMessageAndAnExplanationUnderIt)
 {
-    const auto boxText = [](auto raise) {
-        try {
-            raise();
-        } catch (...) {
-            return ErrorBoxText(std::current_exception());
-        }
-        return std::string("nothing raised");
+    const struct {
+        std::exception_ptr error;
+        std::string firstLine;
+        const char* explanation;
+    } cases[] = {
+        {std::make_exception_ptr(EReadError()), "Stream read error.", Texts::ExplainArchiveDamaged},
+        {std::make_exception_ptr(EZDecompressionError(-3)), "Data error.", Texts::ExplainArchiveDamaged},
+        {std::make_exception_ptr(std::bad_alloc()), "Out of memory.", Texts::ExplainOutOfMemory},
+        {std::make_exception_ptr(42), "Unknown error.", Texts::ExplainUnexpected},
     };
-    EXPECT_EQ(boxText([] { throw EReadError(); }), "Stream read error.");
-    EXPECT_EQ(boxText([] { throw EZDecompressionError(-3); }), "Data error.");
-    EXPECT_EQ(boxText([] { throw std::bad_alloc(); }), "Out of memory.");
-    EXPECT_EQ(boxText([] { throw 42; }), "Unknown error.");
+    for (const auto& test : cases) EXPECT_EQ(ErrorBoxText(test.error), test.firstLine + "\n\n" + test.explanation);
 }
+
+#ifdef _WIN32
+// The box shown when even the wording runs out of memory says what the box for that error says.
+TEST(ErrorText, FallbackIsTheOutOfMemoryBox)
+{
+    EXPECT_EQ(Texts::ErrorBoxFallback, Utf8ToUtf16(ErrorBoxText(std::make_exception_ptr(std::bad_alloc()))));
+}
+#endif
 
 TEST(FileManagerCommandLine, ExplorerByFullPathAndTheFileInQuotationMarks)
 {

@@ -8,6 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/ErrorExplanation.h"
+#include "app/ErrorText.h"
+#include "app/Texts.h"
 #include "app/UnpackCommand.h"
 #include "app/UnpackWorker.h"
 #include "base/Exception.h"
@@ -110,13 +113,34 @@ TEST(UnpackCommand, FileWithoutTheSignatureIsRefusedWithTheFormatBoxOnly)
     }
 }
 
-TEST(UnpackCommand, ErrorInTheSignatureCheckLeavesTheButtonAlone)
+// The error box explains the file-open error by what the path names: nothing, no file, a
+// folder (which Windows reports as access denied). The message stays the file-open error's.
+TEST(UnpackCommand, ErrorInTheSignatureCheckLeavesTheButtonAloneAndSaysWhatThePathNamed)
 {
-    for (const bool emptyPath : {true, false}) {
+    struct Case {
+        const char* name;
+        std::string typed;  // under the scratch folder, unless empty
+        const char* explanation;
+    };
+    const Case cases[] = {
+        {"empty path", "", Texts::ExplainNoArchivePath},
+        {"missing file", "missing.gz", Texts::ExplainArchiveNotFound},
+        {"missing folder", "gone/root.gz", Texts::ExplainArchiveNotFound},
+        {"a folder", "folder", Texts::ExplainArchiveIsFolder},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
         ScratchDir dir;
-        FakeView view(emptyPath ? std::filesystem::path() : dir / "missing.gz");
+        std::filesystem::create_directory(dir / "folder");
+        FakeView view(test.typed.empty() ? std::filesystem::path() : dir / test.typed);
 
-        EXPECT_THROW(RunUnpackCommand(view, dir.Path()), EFOpenError);
+        try {
+            RunUnpackCommand(view, dir.Path());
+            ADD_FAILURE() << "no error";
+        } catch (const EFOpenError& error) {
+            EXPECT_EQ(error.Message().rfind("Cannot open file \"", 0), 0u) << error.Message();
+            EXPECT_EQ(ErrorBoxText(std::current_exception()), WithFullStop(error.Message()) + "\n\n" + test.explanation);
+        }
         EXPECT_TRUE(view.events.empty());
     }
 }
@@ -130,13 +154,19 @@ TEST(UnpackCommand, ErrorAfterTheBusyStateRestoresTheButtonAndPassesOn)
         Bytes archive;
         bool imageFolderMissing;
         std::string message;
+        const char* explanation;
     };
     Bytes damaged = Gzip(NoiseBytes(5000));
     damaged[damaged.size() - 6] ^= 0xFF;  // the trailer's checksum no longer matches
+    Bytes cutOff = Gzip(NoiseBytes(5000));
+    cutOff.resize(cutOff.size() / 2);  // a download that stopped half way
     const Case cases[] = {
-        {"shorter than the header", BytesOf("jhls" + std::string(96, 'x')), false, "Stream read error"},
-        {"damaged gzip payload", RootArchive(damaged), false, "Data error"},
-        {"image cannot be created", RootArchive(BytesOf("payload")), true, "Cannot create file"},
+        {"shorter than the header", BytesOf("jhls" + std::string(96, 'x')), false, "Stream read error",
+         Texts::ExplainArchiveDamaged},
+        {"damaged gzip payload", RootArchive(damaged), false, "Data error", Texts::ExplainArchiveDamaged},
+        {"cut-off gzip payload", RootArchive(cutOff), false, "Buffer error", Texts::ExplainArchiveDamaged},
+        {"image cannot be created", RootArchive(BytesOf("payload")), true, "Cannot create file",
+         Texts::ExplainImageFolderNotWritable},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -152,6 +182,7 @@ TEST(UnpackCommand, ErrorAfterTheBusyStateRestoresTheButtonAndPassesOn)
             ADD_FAILURE() << "no error";
         } catch (const Exception& error) {
             EXPECT_EQ(error.Message().rfind(test.message, 0), 0u) << error.Message();
+            EXPECT_STREQ(ErrorExplanation(std::current_exception()), test.explanation);
         }
 
         EXPECT_EQ(view.events, (Events{busy, "disable", "enable", idle}));
@@ -185,6 +216,7 @@ TEST(UnpackCommand, ArchiveThatIsTheImageIsRefusedBeforeTheBusyState)
         ADD_FAILURE() << "no error";
     } catch (const EImageIsArchive& error) {
         EXPECT_NE(error.Message().find(scene.image.filename().string()), std::string::npos) << error.Message();
+        EXPECT_STREQ(ErrorExplanation(std::current_exception()), Texts::ExplainImageIsArchive);
     }
     EXPECT_TRUE(view.events.empty());
     EXPECT_EQ(ReadFile(scene.image), archive);

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "app/ErrorText.h"
 #include "app/win32/ButtonEdit.h"
 #include "app/win32/CallbackBoundary.h"
+#include "base/ExceptionMessage.h"
 
 namespace {
 
-// Keeps the text of every error it is given.
+// Keeps the message of every error it is given.
 class RecordingDisplay final : public ErrorDisplay {
 public:
     RecordingDisplay() : previous_(SetErrorDisplay(this)) {}
@@ -21,7 +21,7 @@ public:
     RecordingDisplay(const RecordingDisplay&) = delete;
     RecordingDisplay& operator=(const RecordingDisplay&) = delete;
 
-    void ShowError(std::exception_ptr error) noexcept override { shown.push_back(ErrorBoxText(error)); }
+    void ShowError(std::exception_ptr error) noexcept override { shown.push_back(ExceptionMessage(error)); }
 
     std::vector<std::string> shown;
 
@@ -62,7 +62,7 @@ TEST_F(ButtonEdit, ErrorsOfTheButtonClickGoToTheDisplayHandedIn)
     SendMessageW(button_, BM_CLICK, 0, 0);
     SendMessageW(edit_->Handle(), WM_KEYDOWN, VK_F4, 0);
     EXPECT_EQ(clicks, 2);
-    EXPECT_EQ(display.shown, (std::vector<std::string>{"no dialog today.", "no dialog today."}));
+    EXPECT_EQ(display.shown, (std::vector<std::string>{"no dialog today", "no dialog today"}));
 
     // Disabled with its edit, the button is not pressed.
     EnableWindow(edit_->Handle(), FALSE);

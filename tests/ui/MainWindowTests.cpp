@@ -152,7 +152,7 @@ TEST(MainWindow, EnterAndSpaceOnTheUnpackButtonRunTheCommand)
         ASSERT_TRUE(box) << "no error box";
         EXPECT_EQ(box->caption, Wide(Texts::ApplicationTitle));
         EXPECT_TRUE(box->text.starts_with(L"Cannot open file \"")) << Narrow(box->text);
-        EXPECT_TRUE(box->text.ends_with(L".") && !box->text.ends_with(L"..")) << Narrow(box->text);
+        EXPECT_TRUE(box->text.ends_with(L".\n\n" + Wide(Texts::ExplainNoArchivePath))) << Narrow(box->text);
         EXPECT_EQ(box->owner, run.Application());
         ASSERT_TRUE(AnswerDialog(box->window));
         EXPECT_EQ(TitleOf(run.Control(ControlIds::bbClear)), Wide(Texts::UnpackCaption));

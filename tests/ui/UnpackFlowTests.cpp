@@ -1,5 +1,5 @@
-// The Unpack command as the user runs it: the button's states, the message boxes, the root
-// image beside the program and the file manager started on it.
+// The Unpack command as the user runs it: the button's states, the message boxes and what the
+// error boxes explain, the root image beside the program and the file manager started on it.
 
 #include <gtest/gtest.h>
 
@@ -51,10 +51,12 @@ protected:
         EXPECT_EQ(box.icon, icon);
     }
 
-    void ExpectErrorBox(const MessageBoxView& box, const std::wstring& text)
+    // The error's message, exactly, on the first line; under it, after an empty line, what
+    // happened and what to do.
+    void ExpectErrorBox(const MessageBoxView& box, const std::wstring& firstLine, const char* explanation)
     {
         SCOPED_TRACE("the error box belongs to the application window");
-        ExpectBox(box, Texts::ApplicationTitle, text, run.Application(), IDI_ERROR);
+        ExpectBox(box, Texts::ApplicationTitle, firstLine + L"\n\n" + Wide(explanation), run.Application(), IDI_ERROR);
         EXPECT_FALSE(IsWindowEnabled(run.Main())) << "the box is modal";
         EXPECT_TRUE(WaitUntil([&] { return IsAbove(box.window, run.Main()); }, 2s))
             << "the error box lies behind the main window";
@@ -98,34 +100,63 @@ protected:
     }
 };
 
-TEST_F(UnpackFlow, EmptyPathOrMissingFileShowsTheFileOpenErrorAndKeepsTheButton)
+// The file-open error's line for a path, as the program words it: the full path and the
+// system's description of what opening it for reading gives here, trailing blanks and full
+// stops gone, then the box's full stop.
+std::wstring OpenErrorLine(const std::wstring& path)
 {
-    const std::wstring missing = (run.Folder() / "missing.gz").wstring();
-    // The system's description, as the message gives it: trailing blanks and full stops gone.
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = GetLastError();
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     wchar_t description[512] = {};
-    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_FILE_NOT_FOUND, 0,
-                   description, 512, nullptr);
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, description, 512,
+                   nullptr);
     std::wstring reason = description;
     while (!reason.empty() && std::wstring_view(L" \r\n.").find(reason.back()) != std::wstring_view::npos)
         reason.pop_back();
+    return L"Cannot open file \"" + path + L"\". " + reason + L".";
+}
 
-    run.SetPath(L"");
-    MessageBoxView box = UnpackAndTakeBox();
-    EXPECT_EQ(box.caption, Wide(Texts::ApplicationTitle));
-    EXPECT_TRUE(box.text.starts_with(L"Cannot open file \"")) << Narrow(box.text);
-    EXPECT_TRUE(box.text.ends_with(L".") && !box.text.ends_with(L"..")) << Narrow(box.text);
-    EXPECT_EQ(box.owner, run.Application());
-    EXPECT_EQ(box.icon, IDI_ERROR);
-    ASSERT_TRUE(AnswerDialog(box.window));
-    ExpectIdle();
-
-    run.SetPath(missing);
-    box = UnpackAndTakeBox();
-    ExpectErrorBox(box, L"Cannot open file \"" + missing + L"\". " + reason + L".");
-    ASSERT_TRUE(AnswerDialog(box.window));
-    ExpectIdle();
-    EXPECT_EQ(run.Path(), missing) << "the path edit is left alone";
-    EXPECT_FALSE(std::filesystem::exists(run.Image()));
+// Every error box explains its message in Chinese under it. None of these errors changes the
+// button or the path edit, so one program run takes every case.
+TEST_F(UnpackFlow, ErrorBoxesExplainTheirMessageUnderIt)
+{
+    const std::wstring missing = (run.Folder() / "missing.gz").wstring();
+    const std::wstring folder = (run.Folder() / "archives").wstring();
+    std::filesystem::create_directory(folder);
+    Bytes shortArchive = RootArchive({});
+    shortArchive.resize(100);
+    Bytes cutOff = RootArchive(Gzip(NoiseBytes(200000, 5)));
+    cutOff.resize(cutOff.size() / 2);
+    WriteFile(run.Image(), RootArchive(BytesOf("an archive named root.img")));
+    const std::wstring image = run.Image().wstring();
+    const struct {
+        const char* name;
+        std::wstring typed;
+        std::wstring firstLine;
+        const char* explanation;
+    } cases[] = {
+        {"empty path", L"", OpenErrorLine(L""), Texts::ExplainNoArchivePath},
+        {"missing file", missing, OpenErrorLine(missing), Texts::ExplainArchiveNotFound},
+        {"a folder", folder, OpenErrorLine(folder), Texts::ExplainArchiveIsFolder},
+        {"shorter than its header", Archive("short.gz", shortArchive), L"Stream read error.",
+         Texts::ExplainArchiveDamaged},
+        {"cut off half way", Archive("cut.gz", cutOff), L"Buffer error.", Texts::ExplainArchiveDamaged},
+        {"the image itself", image,
+         L"Cannot create file \"" + image + L"\". It is the archive \"" + image + L"\" itself.",
+         Texts::ExplainImageIsArchive},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        run.SetPath(test.typed);
+        const MessageBoxView box = UnpackAndTakeBox();
+        ExpectErrorBox(box, test.firstLine, test.explanation);
+        ASSERT_TRUE(AnswerDialog(box.window));
+        ExpectIdle();
+        EXPECT_EQ(run.Path(), test.typed) << "the path edit is left alone";
+    }
+    EXPECT_TRUE(FileManagers().empty());
 }
 
 // Files without the signature: the format box, owned by the main window, and nothing else.
@@ -162,7 +193,7 @@ TEST_F(UnpackFlow, ArchiveShorterThanItsHeaderShowsTheReadErrorAndRestoresTheBut
     shortArchive.resize(100);
     run.SetPath(Archive("short.gz", shortArchive));
     const MessageBoxView box = UnpackAndTakeBox();
-    ExpectErrorBox(box, L"Stream read error.");
+    ExpectErrorBox(box, L"Stream read error.", Texts::ExplainArchiveDamaged);
     // Restored before the box came up.
     ExpectIdle();
     ASSERT_TRUE(AnswerDialog(box.window));
@@ -240,7 +271,7 @@ TEST_F(UnpackFlow, DamagedGzipArchiveShowsTheDataErrorAndKeepsTheEarlierImage)
         SCOPED_TRACE(damaged.damage);
         run.SetPath(Archive("damaged.gz", Flipped(good, damaged.index)));
         const MessageBoxView box = UnpackAndTakeBox();
-        ExpectErrorBox(box, L"Data error.");
+        ExpectErrorBox(box, L"Data error.", Texts::ExplainArchiveDamaged);
         ExpectIdle();
         ASSERT_TRUE(AnswerDialog(box.window));
         EXPECT_TRUE(ReadFile(run.Image()) == earlier) << "the earlier root.img was changed";
