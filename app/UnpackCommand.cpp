@@ -2,6 +2,7 @@
 
 #include "app/ErrorExplanation.h"
 #include "app/ProgramDir.h"
+#include "app/QuotedPath.h"
 #include "app/Texts.h"
 #include "extract/ArchiveTexts.h"
 #include "extract/ImageIdentity.h"
@@ -50,7 +51,7 @@ std::exception_ptr WithArchivePathFacts(std::exception_ptr error, const std::fil
 
 TUnpackJob BeginUnpack(UnpackView& view, const std::filesystem::path& programDir)
 {
-    return TUnpackJob{view.ArchivePath(), RootImagePath(programDir)};
+    return TUnpackJob{WithoutEnclosingQuotes(view.ArchivePath()), RootImagePath(programDir)};
 }
 
 TUnpackOutcome RunUnpackJob(const TUnpackJob& job, TUnpackMonitor* monitor,

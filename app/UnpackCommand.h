@@ -53,8 +53,9 @@ struct TUnpackOutcome {
     bool Refused() const { return !accepted && !error; }
 };
 
-// The first step, on the window's thread: the job for the path edit's text and root.img in
-// the program's folder. Touches no file and changes nothing.
+// The first step, on the window's thread: the job for the path edit's text (the path inside
+// enclosing double quotes, see QuotedPath.h) and root.img in the program's folder. Touches no
+// file and changes nothing.
 TUnpackJob BeginUnpack(UnpackView& view, const std::filesystem::path& programDir);
 
 // The second step, on any thread; never raises. Checks the archive: a file without the

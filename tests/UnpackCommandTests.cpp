@@ -10,6 +10,7 @@
 
 #include "app/ErrorExplanation.h"
 #include "app/ErrorText.h"
+#include "app/QuotedPath.h"
 #include "app/Texts.h"
 #include "app/UnpackCommand.h"
 #include "app/UnpackWorker.h"
@@ -72,6 +73,42 @@ TEST(UnpackCommand, SuccessBusyThenIdleThenBoxThenFileManager)
     EXPECT_EQ(scene.view.events,
               (Events{busy, "disable", "enable", idle, successBox, "file manager " + scene.image.string()}));
     EXPECT_EQ(ReadFile(scene.image), data);
+}
+
+// Explorer's "Copy as path" puts the path in double quotes: pasted so, it unpacks; the path
+// edit is read as typed otherwise.
+TEST(UnpackCommand, PathPastedInDoubleQuotesIsTakenWithoutThem)
+{
+    Scene scene;
+    const Bytes data = BytesOf("image");
+    WriteFile(scene.archive, RootArchive(Gzip(data)));
+    FakeView view(" \"" + scene.archive.string() + "\"\t");
+
+    RunUnpackCommand(view, scene.dir.Path());
+
+    EXPECT_EQ(view.events, (Events{busy, "disable", "enable", idle, successBox, "file manager " + scene.image.string()}));
+    EXPECT_EQ(ReadFile(scene.image), data);
+}
+
+TEST(QuotedPath, OnlyOnePairOfQuotesAroundTheWholeTextGoes)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"\"D:\\Kestrix\\root.gz\"", "D:\\Kestrix\\root.gz"},
+        {"  \"D:\\My Files\\root.gz\" \t", "D:\\My Files\\root.gz"},
+        {"\"\"", ""},
+        {"\"\"root.gz\"\"", "\"root.gz\""},
+        {"\"a\"b\"", "a\"b"},
+        // Not enclosed: the text as typed, blanks and all.
+        {" root.gz ", " root.gz "},
+        {"\"", "\""},
+        {" \" ", " \" "},
+        {"\"root.gz", "\"root.gz"},
+        {"root.gz\"", "root.gz\""},
+        {"x \"root.gz\"", "x \"root.gz\""},
+        {"", ""},
+    };
+    for (const auto& [typed, taken] : cases)
+        EXPECT_EQ(WithoutEnclosingQuotes(std::filesystem::path(typed)).string(), taken) << typed;
 }
 
 TEST(UnpackCommand, EachRunRepeatsEverythingAndReplacesTheImage)

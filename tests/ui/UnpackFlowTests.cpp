@@ -119,7 +119,8 @@ std::wstring OpenErrorLine(const std::wstring& path)
 }
 
 // Every error box explains its message in Chinese under it. None of these errors changes the
-// button or the path edit, so one program run takes every case.
+// button or the path edit, so one program run takes every case. A path pasted in double
+// quotes (Explorer's "Copy as path") is taken without them, in the message and for an unpack.
 TEST_F(UnpackFlow, ErrorBoxesExplainTheirMessageUnderIt)
 {
     const std::wstring missing = (run.Folder() / "missing.gz").wstring();
@@ -139,6 +140,7 @@ TEST_F(UnpackFlow, ErrorBoxesExplainTheirMessageUnderIt)
     } cases[] = {
         {"empty path", L"", OpenErrorLine(L""), Texts::ExplainNoArchivePath},
         {"missing file", missing, OpenErrorLine(missing), Texts::ExplainArchiveNotFound},
+        {"quoted missing file", L" \"" + missing + L"\"  ", OpenErrorLine(missing), Texts::ExplainArchiveNotFound},
         {"a folder", folder, OpenErrorLine(folder), Texts::ExplainArchiveIsFolder},
         {"shorter than its header", Archive("short.gz", shortArchive), L"Stream read error.",
          Texts::ExplainArchiveDamaged},
@@ -157,6 +159,10 @@ TEST_F(UnpackFlow, ErrorBoxesExplainTheirMessageUnderIt)
         EXPECT_EQ(run.Path(), test.typed) << "the path edit is left alone";
     }
     EXPECT_TRUE(FileManagers().empty());
+
+    run.SetPath(L"\t\"" + Archive("root.gz", RootArchive(BytesOf("image"))) + L"\" ");
+    ExpectSuccess();
+    EXPECT_TRUE(ReadFile(run.Image()) == BytesOf("image"));
 }
 
 // Files without the signature: the format box, owned by the main window, and nothing else.
