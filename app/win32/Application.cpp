@@ -131,8 +131,11 @@ void TApplication::OnSetFocus()
     if (popup != Handle() && IsWindowVisible(popup) && IsWindowEnabled(popup)) SetFocus(popup);
 }
 
-// Closing from the task bar closes the main window, which ends the program.
+// Closing from the task bar closes the main window, which ends the program; not while a box or
+// dialog is open, for which every window of the program is disabled, this one too: the user
+// answers it first, as in any program.
 void TApplication::OnClose()
 {
+    if (!IsWindowEnabled(Handle())) return;
     if (mainWindow_) PostMessageW(mainWindow_->Handle(), WM_CLOSE, 0, 0);
 }

@@ -14,6 +14,7 @@
 #include "app/win32/EllipsisButton.h"
 #include "app/win32/FileManager.h"
 #include "app/win32/ModulePath.h"
+#include "app/win32/TaskWindows.h"
 #include "app/win32/Win32Error.h"
 #include "base/Utf16.h"
 
@@ -497,10 +498,20 @@ void TfrmMain::SetUnpackEnabled(bool enabled)
     UpdateWindow(bbClear);
 }
 
+// The box belongs to the main window, but every window of the program waits for it, the
+// application window too: its task-bar button's Close must not take the main window away
+// under the box.
 void TfrmMain::ShowMessage(const char* text, const char* caption, MessageIcon icon)
 {
     const UINT flags = icon == MessageIcon::Error ? MB_ICONERROR : MB_ICONINFORMATION;
-    MessageBoxW(handle_, Utf8ToUtf16(text).c_str(), Utf8ToUtf16(caption).c_str(), flags);
+    const std::wstring wideText = Utf8ToUtf16(text);
+    const std::wstring wideCaption = Utf8ToUtf16(caption);
+    const TaskWindowsDisabled modal(handle_);
+    MessageBoxW(handle_, wideText.c_str(), wideCaption.c_str(), flags);
 }
 
-void TfrmMain::OpenFileManager(const std::filesystem::path& image) { StartFileManager(image); }
+// Not for a user who has left: the window went while the success box was up (the session ended).
+void TfrmMain::OpenFileManager(const std::filesystem::path& image)
+{
+    if (window_) StartFileManager(image);
+}

@@ -284,4 +284,48 @@ TEST_F(UnpackFlow, DamagedGzipArchiveShowsTheDataErrorAndKeepsTheEarlierImage)
     }
 }
 
+// The task-bar button's Close goes to the application window. While a box is up every window
+// of the program waits for it, the application window too, and the close does not take the
+// main window away under the box: after the success box the file manager opens for a program
+// that is still there. With no box up, the same close ends the program.
+TEST_F(UnpackFlow, ClosingFromTheTaskBarWaitsUntilTheBoxIsAnswered)
+{
+    const struct {
+        const char* name;
+        Bytes archive;
+        const char* caption;
+    } cases[] = {
+        {"format box", BytesOf("hsqs-and-more-bytes"), Texts::FormatErrorCaption},
+        {"error box", BytesOf("jhls, shorter than the header"), Texts::ApplicationTitle},
+        {"success box", RootArchive(BytesOf("image")), Texts::SuccessCaption},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::size_t managersBefore = FileManagers().size();
+        run.SetPath(Archive("root.gz", test.archive));
+        const MessageBoxView box = UnpackAndTakeBox();
+        EXPECT_EQ(box.caption, Wide(test.caption));
+        EXPECT_FALSE(IsWindowEnabled(run.Application())) << "the application window takes input under the box";
+
+        PostMessageW(run.Application(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        ASSERT_TRUE(AnswerDialog(box.window));
+        // Wine hides the box at once but destroys it only once its modal loop has ended.
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box.window); }));
+        const HWND main = run.Main();
+        ASSERT_FALSE(WaitUntil([main] { return !IsWindow(main); }, QuietWait))
+            << "the close from the task bar took the main window away";
+        EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(run.Application()); }, 5s))
+            << "the application window stayed disabled after the box";
+        ExpectIdle();
+        if (std::string_view(test.caption) == Texts::SuccessCaption) {
+            EXPECT_TRUE(WaitUntil([&] { return FileManagers().size() > managersBefore; }))
+                << "no file manager started after the success box";
+        }
+    }
+
+    PostMessageW(run.Application(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(run.WaitForExit());
+    EXPECT_EQ(run.ExitCode(), 0u);
+}
+
 }  // namespace
