@@ -9,7 +9,7 @@
 #include "extract/ImageIdentity.h"
 #include "extract/UnpackMonitor.h"
 #include "inflate/ZLibErrors.h"
-#include "streams/TemporaryFile.h"
+#include "streams/FileErrors.h"
 
 namespace {
 

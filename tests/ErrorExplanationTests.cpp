@@ -15,7 +15,7 @@
 #include "extract/ImageIdentity.h"
 #include "extract/UnpackMonitor.h"
 #include "inflate/ZLibErrors.h"
-#include "streams/TemporaryFile.h"
+#include "streams/FileErrors.h"
 
 #ifdef _WIN32
 #include <windows.h>
