@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "FileErrors.h"
@@ -68,12 +67,11 @@ std::wstring ClaimName(const std::filesystem::path& target)
 {
     THash hash;
     AddFolderIdentity(hash, FolderOf(target));
-    const std::wstring name = NameAsCompared(target.filename().native());
-    hash.Add(name.data(), name.size() * sizeof(wchar_t));
-    wchar_t text[64];
-    std::swprintf(text, sizeof text / sizeof text[0], L"Global\\kestrix-unpack-%016llx",
-                  static_cast<unsigned long long>(hash.Value()));
-    return text;
+    const std::wstring targetName = NameAsCompared(target.filename().native());
+    hash.Add(targetName.data(), targetName.size() * sizeof(wchar_t));
+    std::wstring name = L"Global\\kestrix-unpack-";
+    for (int shift = 60; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(hash.Value() >> shift) & 0xF];
+    return name;
 }
 
 }  // namespace
