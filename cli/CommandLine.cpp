@@ -318,6 +318,25 @@ void ReportRest(const TPayloadRest& rest, TCommandConsole& console)
                        "; only the first member is the image\n");
 }
 
+// A usage error: its reason, the usage lines and where to read more.
+CommandResult UsageFailure(const std::string& what)
+{
+    return {ExitUsage, "", messagePrefix + what + "\n" + HelpText::usage + "Try 'kestrix-unpack --help' for more.\n"};
+}
+
+// A disk image poured onto a terminal floods the screen for minutes and helps no one: as gzip
+// refuses binary data for a terminal, an output that is one is a usage error.
+bool OntoTerminal(const TOutputTarget& target, TCommandConsole& console)
+{
+    switch (target.kind) {
+    case TOutputTarget::Kind::StandardOutput: return console.DescriptorIsTerminal(StandardOutputDescriptor);
+    case TOutputTarget::Kind::Descriptor: return console.DescriptorIsTerminal(target.descriptor);
+    case TOutputTarget::Kind::InPlace:
+    case TOutputTarget::Kind::Replaced: break;
+    }
+    return false;
+}
+
 CommandResult Unpack(const Options& options, TCommandConsole& console)
 {
     const std::filesystem::path& archivePath = options.archive;
@@ -326,6 +345,8 @@ CommandResult Unpack(const Options& options, TCommandConsole& console)
     if (!options.test) {
         target = ResolveOutput(options.output.value_or(RootImageName));
         RefuseClosedDescriptor(*target, console);
+        if (OntoTerminal(*target, console))
+            return UsageFailure("the image is not written to a terminal; use -o FILE or a pipe");
         RefuseOutputIntoArchive(*target, archivePath, nullptr);
     }
     if (!IsRootArchive(archivePath)) return {ExitFailure, "", FormatRefusal()};
@@ -346,7 +367,7 @@ CommandResult Unpack(const Options& options, TCommandConsole& console)
         }
     }
     ReportRest(rest, console);
-    return {ExitSuccess, "", ""};
+    return {ExitSuccess, "", "", target ? target->path : std::filesystem::path()};
 }
 
 }  // namespace
@@ -354,9 +375,7 @@ CommandResult Unpack(const Options& options, TCommandConsole& console)
 CommandResult RunCommandLine(const std::vector<CommandArgument>& arguments, TCommandConsole& console)
 {
     const auto parsed = TArgumentParser(arguments).Parse();
-    if (const auto* error = std::get_if<UsageError>(&parsed))
-        return {ExitUsage, "",
-                messagePrefix + error->what + "\n" + HelpText::usage + "Try 'kestrix-unpack --help' for more.\n"};
+    if (const auto* error = std::get_if<UsageError>(&parsed)) return UsageFailure(error->what);
     const Options& options = std::get<Options>(parsed);
     if (options.help) return {ExitSuccess, std::string(HelpText::usage) + HelpText::body, ""};
     if (options.version) return {ExitSuccess, VersionText(), ""};

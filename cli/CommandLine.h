@@ -11,6 +11,7 @@ struct CommandResult {
     int exitCode;
     std::string out;  // UTF-8 text for standard output
     std::string err;  // UTF-8 text for standard error
+    std::filesystem::path image = {};  // the file or device the image went into by name, if any
 };
 
 enum ExitCode { ExitSuccess = 0, ExitFailure = 1, ExitUsage = 2 };
@@ -31,6 +32,8 @@ public:
     // Whether the process was started without the standard descriptor (0, 1 or 2), which is
     // then open on nothing (see PosixProcess.h).
     virtual bool StartedWithout(int) { return false; }
+    // Whether the open descriptor (standard output is 1) is a terminal, a console on Windows.
+    virtual bool DescriptorIsTerminal(int) { return false; }
 };
 
 // An argument as the system gives it: UTF-16 on Windows, bytes elsewhere. The paths among them

@@ -18,6 +18,10 @@ void WriteStandardText(StandardStream stream, std::string_view text);
 // Whether the stream goes to a terminal (a console window on Windows).
 bool IsTerminal(StandardStream stream);
 
+// Whether the open descriptor goes to a terminal (on Windows only standard output is asked
+// for: whether it is a console).
+bool DescriptorIsTerminal(int descriptor);
+
 // Standard output's descriptor (on Windows it stands for the standard output handle).
 inline constexpr int StandardOutputDescriptor = 1;
 

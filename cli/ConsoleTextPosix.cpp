@@ -19,8 +19,10 @@ void WriteStandardText(StandardStream stream, std::string_view text)
 
 bool IsTerminal(StandardStream stream)
 {
-    return ::isatty(stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO) == 1;
+    return DescriptorIsTerminal(stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO);
 }
+
+bool DescriptorIsTerminal(int descriptor) { return ::isatty(descriptor) == 1; }
 
 namespace {
 

@@ -35,6 +35,11 @@ bool IsTerminal(StandardStream stream)
     return GetConsoleMode(StandardHandle(stream), &mode) != 0;
 }
 
+bool DescriptorIsTerminal(int descriptor)
+{
+    return descriptor == StandardOutputDescriptor && IsTerminal(StandardStream::Output);
+}
+
 // Windows has no names of open handles; its devices (CON, NUL) are written in place.
 std::optional<int> DescriptorNamedBy(const std::filesystem::path&) { return std::nullopt; }
 

@@ -6,6 +6,7 @@
 #include "CommandLine.h"
 #include "ConsoleText.h"
 #include "Interruption.h"
+#include "OwnConsole.h"
 #ifndef _WIN32
 #include "PosixProcess.h"
 #endif
@@ -22,6 +23,7 @@ public:
 #ifndef _WIN32
     bool StartedWithout(int descriptor) override { return ::StartedWithout(descriptor); }
 #endif
+    bool DescriptorIsTerminal(int descriptor) override { return ::DescriptorIsTerminal(descriptor); }
 };
 
 int Run(const std::vector<CommandArgument>& arguments)
@@ -30,6 +32,8 @@ int Run(const std::vector<CommandArgument>& arguments)
     SetUpPosixProcess();
 #endif
     InstallInterruptionHandlers();
+    const auto window = ProcessConsoleWindow();
+    TOwnConsole ownConsole(*window);
     TProcessConsole console;
     const CommandResult result = RunCommandLine(arguments, console);
     // Interrupted: the unpack has cleaned up; the interruption says how the process ends. An
@@ -38,6 +42,7 @@ int Run(const std::vector<CommandArgument>& arguments)
     WriteStandardText(StandardStream::Output, result.out);
     WriteStandardText(StandardStream::Error, result.err);
     ReleaseInterruptionWait();
+    ownConsole.Finish(result);
     return result.exitCode;
 }
 

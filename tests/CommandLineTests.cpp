@@ -24,15 +24,40 @@ TEST(CommandLine, UsageErrorsExitWithTwo)
     }
 }
 
-TEST(CommandLine, HelpDocumentsEveryOptionAndExitCodeAndVersionComesFromTheProject)
+namespace {
+
+// The lines of a text, each with its width in columns (the help is ASCII: one byte, one column).
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+TEST(CommandLine, HelpFitsOneScreenWithEveryOptionAndExitCodeAndVersionComesFromTheProject)
 {
     for (const char* flag : {"--help", "-h"}) {
         const CommandResult result = RunCommandLine({flag});
         EXPECT_EQ(result.exitCode, ExitSuccess);
         EXPECT_EQ(result.out.rfind("usage: kestrix-unpack [-q] [-o OUTPUT] ARCHIVE\n", 0), 0u);
+#ifdef _WIN32
+        const char* rest = "README.html";
+#else
+        const char* rest = "man kestrix-unpack";
+#endif
         for (const char* mention : {"-o, --output OUTPUT", "-t, --test", "-q, --quiet", "-h, --help", "--version",
-                                    "symbolic link", "  0  done", "  1  failure", "  2  usage error", "130"})
+                                    "Examples:", "  0  done", "  1  failure", "  2  usage error", "130", rest})
             EXPECT_NE(result.out.find(mention), std::string::npos) << mention;
+        // A 24-line screen shows it whole, with the command above it and the prompt below.
+        const std::vector<std::string> lines = Lines(result.out);
+        EXPECT_LE(lines.size(), 22u) << result.out;
+        for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
     }
     const CommandResult version = RunCommandLine({"--version"});
     EXPECT_EQ(version.exitCode, ExitSuccess);
@@ -170,6 +195,50 @@ TEST(CommandLine, AnInterruptedUnpackKeepsThePreviousImageAndLeavesNothing)
     EXPECT_EQ(result.exitCode, ExitFailure);
     EXPECT_EQ(ReadFile(dir / "root.img"), BytesOf("kept"));
     EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{"a.gz", "root.img"}));
+}
+
+namespace {
+
+// A console whose standard output is a terminal.
+class TTerminalOutputConsole : public TCommandConsole {
+public:
+    bool DescriptorIsTerminal(int descriptor) override { return descriptor == 1; }
+};
+
+}  // namespace
+
+TEST(CommandLine, TheImageIsNeverPouredOntoATerminal)
+{
+    ScratchDir dir;
+    WriteFile(dir / "a.gz", RootArchive(Gzip(BytesOf("image"))));
+    WriteFile(dir / "plain.gz", BytesOf("no signature"));
+    const std::string archive = PathToUtf8(dir / "a.gz");
+    // Refused as a usage error before the archive is looked at (a file that is none says so
+    // only afterwards), whatever names standard output.
+    std::vector<std::string> refused = {"-", "--output=-"};
+#ifndef _WIN32
+    refused.insert(refused.end(), {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"});
+#endif
+    for (const std::string& output : refused) {
+        for (const std::string& input : {archive, PathToUtf8(dir / "plain.gz")}) {
+            TTerminalOutputConsole console;
+            const CommandResult result =
+                RunCommandLine({output.rfind("--", 0) == 0 ? output : "-o" + output, input}, console);
+            EXPECT_EQ(result.exitCode, ExitUsage) << output;
+            EXPECT_EQ(result.err.rfind("kestrix-unpack: the image is not written to a terminal; use -o FILE or a "
+                                       "pipe\nusage: kestrix-unpack",
+                                       0),
+                      0u)
+                << result.err;
+            EXPECT_TRUE(result.out.empty());
+        }
+    }
+    // A file is written as ever while standard output is a terminal, and -t writes nothing.
+    TTerminalOutputConsole console;
+    EXPECT_EQ(RunCommandLine({"-o", PathToUtf8(dir / "out.img"), archive}, console).exitCode, ExitSuccess);
+    EXPECT_EQ(ReadFile(dir / "out.img"), BytesOf("image"));
+    EXPECT_EQ(RunCommandLine({"-t", archive}, console).exitCode, ExitSuccess);
+    EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{"a.gz", "out.img", "plain.gz"}));
 }
 
 TEST(ProgressLine, PercentWrittenSpeedAndTimeLeft)

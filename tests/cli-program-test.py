@@ -293,12 +293,13 @@ def wait_until_writing(process, folder, seconds=60):
     return False
 
 
-def run_on_terminal(args, folder):
+def run_on_terminal(args, folder, output_on_terminal=False):
     """The program with ARGS in FOLDER, as run from a terminal: a pseudo-terminal is its
     standard input and error and its controlling terminal (as `script` would give it), while its
     standard output goes through a pipe to a reader that takes the image slowly (64 MiB a tenth
-    of a second), so that a large unpack lasts for seconds. Returns the exit status and all the
-    program showed on the terminal."""
+    of a second), so that a large unpack lasts for seconds; with OUTPUT_ON_TERMINAL standard
+    output is the terminal too. Returns the exit status and all the program showed on the
+    terminal; a program still running after a minute (waiting for a key?) is killed."""
     terminal, program_side = os.openpty()
 
     def take_terminal():  # in the child, a session leader by then (start_new_session)
@@ -306,8 +307,8 @@ def run_on_terminal(args, folder):
 
     try:
         process = subprocess.Popen(PROGRAM + args, cwd=folder, stdin=program_side,
-                                   stdout=subprocess.PIPE, stderr=program_side,
-                                   start_new_session=True, preexec_fn=take_terminal)
+                                   stdout=program_side if output_on_terminal else subprocess.PIPE,
+                                   stderr=program_side, start_new_session=True, preexec_fn=take_terminal)
     finally:
         os.close(program_side)  # else the terminal never reports that the program closed it
     children.append(process)
@@ -316,13 +317,18 @@ def run_on_terminal(args, folder):
     reader = threading.Thread(target=read_terminal, args=(terminal, shown, finished), daemon=True)
     reader.start()
     try:
-        while process.stdout.read(64 * MIB):
+        while process.stdout and process.stdout.read(64 * MIB):
             time.sleep(0.1)
-        status = process.wait()
+        try:
+            status = process.wait(60)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            status = process.wait()
     finally:
         finished.set()
         reader.join()
-        process.stdout.close()
+        if process.stdout:
+            process.stdout.close()
         os.close(terminal)
     return shell_status(status), bytes(shown)
 
@@ -1345,8 +1351,27 @@ def main():
     else:
         fail("twice: the first unpack never started writing")
 
+    # The image never onto a terminal: refused as a usage error, before the archive is read,
+    # with nothing of it on the screen and nothing written.
+    outputs = [["-o", "-"]] + ([] if WINDOWS else [["-o", "/dev/stdout"], ["--output=/dev/fd/1"]])
+    for output in outputs:
+        folder = WORK / ("onto-terminal" + "".join(output).replace("/", "-"))
+        folder.mkdir()
+        shutil.copy(INPUTS / "noise.gz", folder / "a.gz")
+        before = snapshot(folder)
+        status, shown = run_on_terminal(output + ["a.gz"], folder, output_on_terminal=True)
+        # The terminal ends lines with \r\n; Wine's console, which writes \r\n itself, with \r\r\n.
+        shown = re.sub(r"\r+\n", "\n", text(re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown)))
+        expect(status == 2 and shown.startswith("kestrix-unpack: the image is not written to a terminal; "
+                                                "use -o FILE or a pipe\nusage: ")
+               and snapshot(folder) == before,
+               f"{' '.join(output)} onto a terminal: exit {status}, {shown[:300]!r}")
+        shutil.rmtree(folder)
+
     # The progress line: on a terminal, rewritten in place and erased at the end; not with -q,
-    # and never through a pipe.
+    # and never through a pipe. A terminal shares its console with the shell (under Wine the
+    # program is its console's only process, but no window shows): the program says nothing
+    # of a console of its own and waits for no key.
     for quiet in ([], ["-q"]):
         folder = big_folder("progress" + "".join(quiet))
         status, shown = run_on_terminal(quiet + ["-o", "-", "big.gz"], folder)
@@ -1354,6 +1379,8 @@ def main():
             fail(f"the unpack on a terminal {quiet}: exit {status}")
         # Wine's console draws what it is given with its own control sequences: those aside.
         shown = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown)
+        expect(b"command-line tool" not in shown and b"Press any key" not in shown,
+               f"on a terminal as in a console of its own: {shown[:300]!r}")
         if not quiet:
             expect(re.search(rb"\r *[0-9]+%  .* written  .*/s", shown),
                    f"no progress line: {shown[:300]!r}")
