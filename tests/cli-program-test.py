@@ -1119,6 +1119,66 @@ def data_after_the_member():
                  stderr=note)
 
 
+@contextlib.contextmanager
+def x_display():
+    """A display of its own (Xvfb) while the block runs, its name given to the block; None
+    where there is no Xvfb."""
+    if not shutil.which("Xvfb"):
+        yield None
+        return
+    reader, writer = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(writer), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                              pass_fds=[writer], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(writer)
+    children.append(server)
+    try:
+        with os.fdopen(reader) as announced:
+            number = announced.readline().strip()
+        yield f":{number}" if number else None
+    finally:
+        server.terminate()
+        server.wait()
+
+
+def own_console():
+    """Started as Explorer starts it, in a console of its own whose window is on the screen
+    (Wine draws it in a display of its own): the program says what it is, shows the usage or
+    where the image went, and waits for a key. In a hidden console, and in one it shares with
+    cmd, it does none of that. tests/support/OwnConsoleProbe.cpp starts it, reads the console's
+    screen and presses the key."""
+    probe = os.environ.get("KESTRIX_OWN_CONSOLE_PROBE")
+    with x_display() as display:
+        if not probe or not display:
+            print("note: no own_console_probe or no Xvfb: the console of its own is left out")
+            return
+        introduction = "kestrix-unpack is the command-line tool: use it from cmd or PowerShell."
+        prompt = "按任意键关闭此窗口。Press any key to close this window."
+        cases = [  # name, the probe's arguments before the program's, the program's, what shows
+            ("double-clicked", [], [], [introduction, "带窗口的解包程序是 unpack.exe。", "usage: kestrix-unpack",
+                                        prompt, "pressed a key", "exit 2"]),
+            ("root.gz dropped onto it", [], ["a.gz"], [introduction, 'The image is written to "', 'root.img".',
+                                                       prompt, "pressed a key", "exit 0"]),
+            ("a hidden console", ["--hidden"], [], ["exit 2"]),
+            ("run from cmd", ["cmd", "/c"], [], ["exit 2"]),
+        ]
+        for name, before, arguments, shown in cases:
+            folder = WORK / f"own-console-{name.replace(' ', '-')}"
+            folder.mkdir()
+            shutil.copy(INPUTS / "good.gz", folder / "a.gz")
+            done = subprocess.run(PROGRAM[:-1] + [probe] + before + [PROGRAM[-1]] + arguments, cwd=folder,
+                                  stdin=subprocess.DEVNULL, capture_output=True, timeout=300,
+                                  env=environment({"DISPLAY": display}))
+            report = text(done.stdout)
+            problems = [f"shows no {line!r}" for line in shown if line not in report]
+            if shown[0] != introduction and (introduction in report or "pressed a key" in report):
+                problems.append("spoke of a console of its own")
+            image = folder / "root.img"
+            if "exit 0" in shown and not (image.exists() and same_bytes(image, INPUTS / "image")):
+                problems.append("root.img is not the image")
+            verdict(f"a console of its own: {name}", problems + ([report] if problems else []))
+            shutil.rmtree(folder)
+
+
 # --- the test --------------------------------------------------------------------------------
 def main():
     make_inputs()
@@ -1350,6 +1410,9 @@ def main():
         shutil.rmtree(folder)
     else:
         fail("twice: the first unpack never started writing")
+
+    if WINDOWS:
+        own_console()
 
     # The image never onto a terminal: refused as a usage error, before the archive is read,
     # with nothing of it on the screen and nothing written.

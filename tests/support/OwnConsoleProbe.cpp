@@ -1,0 +1,102 @@
+// Starts a program in a console of its own, as Explorer does (Windows only, for the tests), and
+// tells what it showed there and how it ended:
+//   own_console_probe [--hidden] PROGRAM [ARGUMENT...]
+// --hidden starts the console's window hidden. While the program runs, the probe reads its
+// console's screen; once the screen asks for a key, the probe presses one. Then it writes the
+// last screen it read, "pressed a key" if it did, and "exit N" to standard output. Exits 1 when
+// the program cannot be started or has not ended after a minute.
+
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+std::wstring Quoted(const std::wstring& argument) { return L"\"" + argument + L"\""; }
+
+// The console's screen, row by row, without the blanks at the ends of rows.
+std::string ScreenText()
+{
+    const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (screen == INVALID_HANDLE_VALUE) return "";
+    std::string text;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(screen, &info)) {
+        std::wstring row(info.dwSize.X, L' ');
+        for (SHORT y = 0; y <= info.dwCursorPosition.Y && y < info.dwSize.Y; ++y) {
+            DWORD read = 0;
+            ReadConsoleOutputCharacterW(screen, row.data(), info.dwSize.X, COORD {0, y}, &read);
+            const std::wstring shown = row.substr(0, row.find_last_not_of(L' ') + 1);
+            const int size = WideCharToMultiByte(CP_UTF8, 0, shown.data(), static_cast<int>(shown.size()), nullptr, 0,
+                                                 nullptr, nullptr);
+            std::string line(size, '\0');
+            WideCharToMultiByte(CP_UTF8, 0, shown.data(), static_cast<int>(shown.size()), line.data(), size, nullptr,
+                                nullptr);
+            text += line + "\n";
+        }
+    }
+    CloseHandle(screen);
+    return text;
+}
+
+void PressKey()
+{
+    const HANDLE keys = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (keys == INVALID_HANDLE_VALUE) return;
+    INPUT_RECORD records[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        records[i].EventType = KEY_EVENT;
+        records[i].Event.KeyEvent.bKeyDown = i == 0;
+        records[i].Event.KeyEvent.wRepeatCount = 1;
+        records[i].Event.KeyEvent.wVirtualKeyCode = 'X';
+        records[i].Event.KeyEvent.uChar.UnicodeChar = L'x';
+    }
+    DWORD written = 0;
+    WriteConsoleInputW(keys, records, 2, &written);
+    CloseHandle(keys);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    int first = 1;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    if (argc > 1 && std::wstring(argv[1]) == L"--hidden") {
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = SW_HIDE;
+        ++first;
+    }
+    if (first >= argc) return 1;
+    std::wstring commandLine = Quoted(argv[first]);
+    for (int i = first + 1; i < argc; ++i) commandLine += L" " + Quoted(argv[i]);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr, nullptr,
+                        &startup, &process))
+        return 1;
+    FreeConsole();
+    std::string screen;
+    bool pressed = false;
+    for (int tenth = 0; tenth < 600 && WaitForSingleObject(process.hProcess, 100) == WAIT_TIMEOUT; ++tenth) {
+        if (pressed || !AttachConsole(process.dwProcessId)) continue;
+        screen = ScreenText();
+        if (screen.find("Press any key") != std::string::npos) {
+            PressKey();
+            pressed = true;
+        }
+        FreeConsole();
+    }
+    DWORD status = STILL_ACTIVE;
+    GetExitCodeProcess(process.hProcess, &status);
+    if (status == STILL_ACTIVE) TerminateProcess(process.hProcess, 1);
+    std::string report = screen + (pressed ? "pressed a key\n" : "") + "exit " + std::to_string(status) + "\n";
+    DWORD written = 0;
+    WriteFile(output, report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return status == STILL_ACTIVE ? 1 : 0;
+}
