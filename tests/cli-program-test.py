@@ -1161,6 +1161,11 @@ def own_console():
             ("a hidden console", ["--hidden"], [], ["exit 2"]),
             ("run from cmd", ["cmd", "/c"], [], ["exit 2"]),
         ]
+        if pe_machine(PROGRAM[-1]) == 0x14C:
+            # The emulated 32-bit Wine hands each 32-bit program over from a 64-bit process
+            # that stays in its console: the program is never its console's only process there.
+            print("note: the console of its own is left out under the emulated 32-bit Wine (shared with its launcher)")
+            cases = [case for case in cases if case[3][0] != introduction]
         for name, before, arguments, shown in cases:
             folder = WORK / f"own-console-{name.replace(' ', '-')}"
             folder.mkdir()
