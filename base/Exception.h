@@ -37,9 +37,18 @@ public:
     using EFileStreamError::EFileStreamError;
 };
 
+// A read that failed, or a source that ended before the bytes that had to be read.
 class EReadError : public EStreamError {
 public:
-    EReadError() : EStreamError("Stream read error") {}
+    explicit EReadError(int systemError = 0) : EReadError(systemError, "Stream read error") {}
+    // The same failure told at more length, where the caller knows what was being read.
+    EReadError(int systemError, const std::string& message) : EStreamError(message), systemError_(systemError) {}
+    // The system's error code of a read that failed (errno, or GetLastError on Windows); 0 for
+    // a source that ended early, which the system does not report as a failure.
+    int SystemError() const { return systemError_; }
+
+private:
+    int systemError_;
 };
 
 class EWriteError : public EStreamError {

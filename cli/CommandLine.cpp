@@ -248,7 +248,7 @@ TPayloadRest DecodeInto(std::unique_ptr<TFileStream> output, TStream& archive, T
     TSequentialStream sequential(std::move(output));
     TWriteBuffer buffer(sequential, outputBufferSize);
     const TPayloadRest rest = DecodeRootImage(archive, buffer, &monitor);
-    CheckStop(&monitor);  // a read cut short by an interruption (on Windows) looks like the end
+    CheckStop(&monitor);  // the last moment an interruption stops the run
     buffer.Flush();
     file.Flush();
     monitor.Finish();
@@ -307,6 +307,17 @@ EWriteError WriteErrorOn(const TOutputTarget& target, const EWriteError& error)
     return EWriteError(error.SystemError(), text);
 }
 
+// A read that failed (a range another program has locked, a bad sector, a cloud file that cannot
+// be fetched) names the archive and the system's reason, where the window says only "Stream read
+// error"; an archive that ended early, which the system does not report, stays the plain read
+// error.
+EReadError ReadErrorOn(const std::filesystem::path& archive, const EReadError& error)
+{
+    if (error.SystemError() == 0) return error;
+    return EReadError(error.SystemError(), "Stream read error on \"" + FullPathText(archive) + "\". " +
+                                               SystemErrorText(error.SystemError()));
+}
+
 // A payload that goes on after its first gzip member gave a short image: say what was left.
 void ReportRest(const TPayloadRest& rest, TCommandConsole& console)
 {
@@ -337,7 +348,7 @@ bool OntoTerminal(const TOutputTarget& target, TCommandConsole& console)
     return false;
 }
 
-CommandResult Unpack(const Options& options, TCommandConsole& console)
+CommandResult UnpackArchive(const Options& options, TCommandConsole& console)
 {
     const std::filesystem::path& archivePath = options.archive;
     // -t writes nothing, so OUTPUT is not even looked at.
@@ -357,7 +368,7 @@ CommandResult Unpack(const Options& options, TCommandConsole& console)
     if (!target) {
         TNullStream nowhere;
         rest = DecodeRootImage(archive, nowhere, &monitor);
-        CheckStop(&monitor);  // a read cut short by an interruption (on Windows) looks like the end
+        CheckStop(&monitor);  // the last moment an interruption stops the run
         monitor.Finish();
     } else {
         try {
@@ -368,6 +379,15 @@ CommandResult Unpack(const Options& options, TCommandConsole& console)
     }
     ReportRest(rest, console);
     return {ExitSuccess, "", "", target ? target->path : std::filesystem::path()};
+}
+
+CommandResult Unpack(const Options& options, TCommandConsole& console)
+{
+    try {
+        return UnpackArchive(options, console);
+    } catch (const EReadError& error) {
+        throw ReadErrorOn(options.archive, error);
+    }
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ unsigned char ReadFileByte(const std::filesystem::path& path, std::int64_t offse
     TFileStream file(path, FileMode::OpenReadShareRead);
     file.SetPosition(offset);
     unsigned char byte = 0;
-    file.Read(&byte, 1);  // nothing read at or past the end: the 0 stays
+    file.Read(&byte, 1);  // nothing read at or past the end: the 0 stays; a failed read raises
     return byte;
 }
 

@@ -79,7 +79,7 @@ int TFileStream::FlushToStorage() noexcept
 
 void TFileStream::RaiseFailure(int systemError) const
 {
-    if (!writing_) throw EReadError();
+    if (!writing_) throw EReadError(systemError);
     // The one position a written file is moved to that the system refuses (EINVAL) lies past
     // the largest file its file system holds (4 GiB on FAT, 16 GiB on ext2 with 1 KiB blocks):
     // the file is too large.
@@ -96,7 +96,8 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count)
             Interrupted();
             continue;
         }
-        if (got <= 0) break;
+        if (got < 0) throw EReadError(errno);  // with the system's reason: a bad sector, a lost network file
+        if (got == 0) break;
         total += static_cast<std::size_t>(got);
     }
     return total;

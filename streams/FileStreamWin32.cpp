@@ -76,7 +76,7 @@ int TFileStream::FlushToStorage() noexcept
 
 void TFileStream::RaiseFailure(int systemError) const
 {
-    if (!writing_) throw EReadError();
+    if (!writing_) throw EReadError(systemError);
     throw EWriteError(systemError);
 }
 
@@ -87,7 +87,15 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count)
     while (total < count) {
         DWORD got = 0;
         const auto piece = static_cast<DWORD>(std::min(count - total, largestPiece));
-        if (!ReadFile(AsHandle(handle_), bytes + total, piece, &got, nullptr) || got == 0) break;
+        if (!ReadFile(AsHandle(handle_), bytes + total, piece, &got, nullptr)) {
+            const DWORD error = GetLastError();
+            // The end of a pipe whose writer has gone is its end, as the end of a file is.
+            if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) break;
+            // A read that a stop cancelled (the console's Ctrl+C, while it waited on a pipe).
+            if (error == ERROR_OPERATION_ABORTED) Interrupted();
+            throw EReadError(static_cast<int>(error));
+        }
+        if (got == 0) break;
         total += got;
     }
     return total;

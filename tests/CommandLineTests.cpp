@@ -138,6 +138,28 @@ TEST(CommandLine, FailuresPrintTheMessageAndExitWithOne)
     EXPECT_EQ(dir.FileNames(), (std::vector<std::string>{"damaged.gz", "plain.gz", "root.img", "short.gz"}));
 }
 
+// A read that fails is the archive's failure, named with the system's reason, in an unpack and
+// in the test mode alike; it is neither the format refusal nor a bare "Stream read error".
+TEST(CommandLine, AnArchiveThatCannotBeReadIsNamedWithTheSystemsReason)
+{
+    const std::filesystem::path unreadable = UnreadableFile();
+    if (unreadable.empty()) GTEST_SKIP() << "no /proc/self/mem here";
+    ScratchDir dir;
+    const std::string prefix = "kestrix-unpack: Stream read error on \"" + FullPathText(unreadable) + "\". ";
+    const std::vector<std::string> runs[] = {
+        {"-o", PathToUtf8(dir / "root.img"), PathToUtf8(unreadable)},
+        {"-t", PathToUtf8(unreadable)},
+    };
+    for (const auto& arguments : runs) {
+        SCOPED_TRACE(arguments.front());
+        const CommandResult result = RunCommandLine(arguments);
+        EXPECT_EQ(result.exitCode, ExitFailure);
+        EXPECT_EQ(result.err.rfind(prefix, 0), 0u) << result.err;
+        EXPECT_GT(result.err.size(), prefix.size() + 1) << "the system's reason is missing";
+    }
+    EXPECT_TRUE(dir.FileNames().empty());
+}
+
 TEST(CommandLine, TheTestModeLooksAtNoOutput)
 {
     ScratchDir dir;

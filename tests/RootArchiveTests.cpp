@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "base/Exception.h"
 #include "extract/RootArchive.h"
 #include "support/TestFiles.h"
@@ -62,6 +65,28 @@ TEST(IsRootArchive, RaisesTheFileOpenErrorForWhatIsNoReadableFile)
             ADD_FAILURE() << "no error for " << path;
         } catch (const EFOpenError& error) {
             EXPECT_EQ(std::string(error.what()).rfind("Cannot open file \"", 0), 0u) << error.what();
+        }
+    }
+}
+
+// A file that opens but cannot be read (a range another program has locked, a bad sector, a
+// cloud file that cannot be fetched) gives no answer, least of all "not a root archive": the
+// probes raise the read error with the system's reason.
+TEST(IsRootArchive, AFileThatCannotBeReadIsTheReadErrorNotARefusal)
+{
+    const std::filesystem::path unreadable = UnreadableFile();
+    if (unreadable.empty()) GTEST_SKIP() << "no /proc/self/mem here";
+    const std::pair<const char*, std::function<void()>> probes[] = {
+        {"IsRootArchive", [&] { IsRootArchive(unreadable); }},
+        {"ReadFileByte", [&] { ReadFileByte(unreadable, 0); }},
+    };
+    for (const auto& [name, probe] : probes) {
+        SCOPED_TRACE(name);
+        try {
+            probe();
+            ADD_FAILURE() << "a failed read was taken for an answer";
+        } catch (const EReadError& error) {
+            EXPECT_NE(error.SystemError(), 0);
         }
     }
 }

@@ -103,6 +103,40 @@ TEST(FileStream, CreateReplacesAndEmptiesAnExistingFile)
     EXPECT_THROW(TFileStream(dir / "f", FileMode::CreateNew), EFCreateError);
 }
 
+// Only the end of a file ends a read early; a read that fails is the read error with the
+// system's reason, never taken for the end.
+TEST(FileStream, OnlyTheEndEndsAReadAndAFailedReadIsTheReadError)
+{
+    ScratchDir dir;
+    WriteFile(dir / "f", BytesOf("abc"));
+    char buffer[8] = {};
+    {
+        TFileStream file(dir / "f", FileMode::OpenReadShareRead);
+        EXPECT_EQ(file.Read(buffer, sizeof buffer), 3u);
+        EXPECT_EQ(file.Read(buffer, sizeof buffer), 0u);  // at the end
+        file.SetPosition(100);
+        EXPECT_EQ(file.Read(buffer, sizeof buffer), 0u);  // past it
+    }
+    // A file open for writing alone: the system refuses the read itself.
+#ifdef _WIN32
+    const HANDLE writeOnly = CreateFileW(LongPathForm(dir / "f").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writeOnly, INVALID_HANDLE_VALUE);
+    TFileStream file(reinterpret_cast<std::intptr_t>(writeOnly));
+#else
+    const int writeOnly = ::open((dir / "f").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writeOnly, 0);
+    TFileStream file(writeOnly);
+#endif
+    try {
+        file.Read(buffer, sizeof buffer);
+        ADD_FAILURE() << "a refused read was taken for the end of the file";
+    } catch (const EReadError& error) {
+        EXPECT_STREQ(error.what(), "Stream read error");
+        EXPECT_NE(error.SystemError(), 0);
+    }
+}
+
 TEST(ReplacementFile, CommitReplacesTheTargetInOneStep)
 {
     ScratchDir dir;

@@ -79,3 +79,14 @@ Bytes Flipped(Bytes bytes, std::size_t index)
     bytes.at(index) ^= 0xFF;
     return bytes;
 }
+
+std::filesystem::path UnreadableFile()
+{
+#ifdef _WIN32
+    const std::filesystem::path path = L"Z:\\proc\\self\\mem";
+#else
+    const std::filesystem::path path = "/proc/self/mem";
+#endif
+    std::error_code ignored;
+    return std::filesystem::exists(path, ignored) ? path : std::filesystem::path();
+}
