@@ -50,8 +50,8 @@ void WriteRootImage(TStream& payload, const std::filesystem::path& imagePath, TU
     std::unique_ptr<TReplacementFile> image;
     try {
         image = std::make_unique<TReplacementFile>(imagePath);
-    } catch (const ETargetBusyError&) {
-        throw;  // another unpack is writing the image: say so at once
+    } catch (const ETargetTakenError&) {
+        throw;  // another unpack writes the image, or another program holds it: say so at once
     } catch (const EFCreateError&) {
         // The image's folder takes no file. A damaged archive is still reported as damaged
         // first: decode into nothing, and only then report the image that cannot be created.

@@ -36,7 +36,8 @@ TPayloadRest DecodeRootImage(TStream& archive, TStream& image, TUnpackMonitor* m
 // On every failure an existing image stays exactly as it was and no temporary file remains.
 // Raises the file-open error (archive), the read error, EZDecompressionError, the write
 // error, or the file-create error naming imagePath (which comes only after the payload
-// has been decoded, so a damaged archive is reported as damaged first).
+// has been decoded, so a damaged archive is reported as damaged first; but a busy image, which
+// another unpack writes or another program holds, at once).
 // A monitor, when given, hears the progress and may stop the extraction (EUnpackCancelled)
 // until the moment the image replaces imagePath: once it has, the extraction has succeeded.
 // Raises EImageIsArchive, before anything is read, when imagePath names the archive itself.

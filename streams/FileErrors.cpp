@@ -26,6 +26,11 @@ ETargetBusyError TargetBusyError(const std::filesystem::path& target)
     return ETargetBusyError("Cannot create file \"" + FullPathText(target) + "\". Another unpack is writing this file", 0);
 }
 
+ETargetHeldError TargetHeldError(const std::filesystem::path& target, int systemError)
+{
+    return ETargetHeldError(Describe("Cannot create file", target, systemError), systemError);
+}
+
 EFCreateError TemporaryFileLostError(const std::filesystem::path& target, const std::filesystem::path& temporary)
 {
     return EFCreateError("Cannot create file \"" + FullPathText(target) + "\". Its temporary file \"" +

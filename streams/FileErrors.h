@@ -10,14 +10,26 @@ EFOpenError FileOpenError(const std::filesystem::path& path, int systemError);
 // "Cannot create file "<full path>". <system text>"
 EFCreateError FileCreateError(const std::filesystem::path& path, int systemError);
 
-// The file-create error that says another unpack is writing the target. Nothing is gained by
-// decoding before it is reported: the target may well be free on the next try.
-class ETargetBusyError : public EFCreateError {
+// The file-create errors that say the target cannot be written now, though it may well be on
+// the next try: nothing is gained by decoding before they are reported.
+class ETargetTakenError : public EFCreateError {
 public:
     using EFCreateError::EFCreateError;
 };
+// Another unpack is writing the target.
+class ETargetBusyError : public ETargetTakenError {
+public:
+    using ETargetTakenError::ETargetTakenError;
+};
+// Another program holds the target so that it cannot be replaced (a viewer showing it).
+class ETargetHeldError : public ETargetTakenError {
+public:
+    using ETargetTakenError::ETargetTakenError;
+};
 // "Cannot create file "<full path>". Another unpack is writing this file"
 ETargetBusyError TargetBusyError(const std::filesystem::path& target);
+// "Cannot create file "<full path>". <system text>"
+ETargetHeldError TargetHeldError(const std::filesystem::path& target, int systemError);
 
 // The file-create error that says the temporary file's name no longer names this run's file
 // (removed or replaced by someone else), so it must not take the target's place.

@@ -65,6 +65,12 @@ std::vector<std::filesystem::path> LinkChainOf(const std::filesystem::path& path
 #endif
 
 #ifdef _WIN32
+// Whether another program holds the file open without sharing its deletion (a viewer with the
+// image open), which keeps it from being replaced while it does: NTFS refuses a rename over it.
+// Told by an open that asks for delete access and shares everything, which only such a holder
+// refuses (with a sharing violation).
+bool IsHeldAgainstReplacement(const std::filesystem::path& path) noexcept;
+
 // Marks an open file (a HANDLE) to be deleted when its last handle closes, through the handle
 // itself, so that no other file that takes its name meanwhile is deleted. False where the
 // system cannot (Windows XP) or refuses.

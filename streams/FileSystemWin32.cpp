@@ -196,6 +196,22 @@ std::filesystem::path FinalPathOf(const std::filesystem::path& path)
     return final;
 }
 
+bool IsHeldAgainstReplacement(const std::filesystem::path& path) noexcept
+{
+    HANDLE file = INVALID_HANDLE_VALUE;
+    try {
+        file = CreateFileW(LongPathForm(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    } catch (...) {  // no memory for the path's long form: nothing known
+        return false;
+    }
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 bool DeleteWhenClosed(std::intptr_t file) noexcept
 {
     const auto setInformation = NewerWindowsCalls::SetFileInformationByHandle();

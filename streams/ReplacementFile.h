@@ -16,8 +16,8 @@
 class TReplacementFile {
 public:
     // Creates the temporary file; raises the file-create error naming the target when the
-    // target's folder takes no new file, the target is read-only, or another unpack is
-    // writing the same target.
+    // target's folder takes no new file, the target is read-only, or the target is busy (see
+    // TTemporaryFile).
     explicit TReplacementFile(std::filesystem::path target);
     ~TReplacementFile();
     TReplacementFile(const TReplacementFile&) = delete;

@@ -67,6 +67,13 @@ bool CannotRenameOpenFiles(DWORD error)
 // Someone holds the target for a moment, or holds it open for good.
 bool TargetHeld(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED; }
 
+// Why the target could not be replaced. NTFS answers a rename over a file that another program
+// holds without sharing its deletion with "access denied"; the true reason is that program.
+DWORD ReplacementFailure(DWORD error, const std::filesystem::path& target)
+{
+    return error == ERROR_ACCESS_DENIED && IsHeldAgainstReplacement(target) ? ERROR_SHARING_VIOLATION : error;
+}
+
 }  // namespace
 
 struct TTemporaryFile::THold {
@@ -80,6 +87,9 @@ TTemporaryFile::TTemporaryFile(std::filesystem::path target)
     : target_(std::move(target)), claim_(target_), hold_(std::make_unique<THold>())
 {
     CheckReplaceable(target_);
+    // A target that another program holds (the viewer the image was opened in) cannot be replaced
+    // while it does: said now, not after the whole decode.
+    if (IsHeldAgainstReplacement(target_)) throw TargetHeldError(target_, ERROR_SHARING_VIOLATION);
     others_ = RemoveLeftovers(target_);
     for (int attempt = 0; !stream_; ++attempt) {
         if (attempt == nameAttempts) throw FileCreateError(target_, ERROR_FILE_EXISTS);
@@ -149,7 +159,7 @@ void TTemporaryFile::Commit(const std::function<void()>& beforeReplacing)
         }
         if (error == ERROR_SUCCESS) break;
         if (!TargetHeld(error) || GetTickCount() - started >= replaceRetryFor)
-            throw FileCreateError(target_, static_cast<int>(error));
+            throw FileCreateError(target_, static_cast<int>(ReplacementFailure(error, target_)));
         Sleep(replaceRetryEvery);
     }
     committed_ = true;

@@ -75,6 +75,7 @@ TEST(ErrorExplanation, EveryErrorGetsTheSentenceForWhatHappened)
         {"open, other reason", error(OpenError(codes.unlisted)), Texts::ExplainArchiveNotOpened},
         // The archive is damaged or cut off.
         {"shorter than its header", error(EReadError()), Texts::ExplainArchiveDamaged},
+        {"a read that failed", error(EReadError(codes.unreachable)), Texts::ExplainArchiveUnreadable},
         {"Data error", error(EZDecompressionError(Z_DATA_ERROR)), Texts::ExplainArchiveDamaged},
         {"Buffer error", error(EZDecompressionError(Z_BUF_ERROR)), Texts::ExplainArchiveDamaged},
         {"Need dictionary", error(EZDecompressionError(Z_NEED_DICT)), Texts::ExplainArchiveDamaged},
@@ -85,6 +86,7 @@ TEST(ErrorExplanation, EveryErrorGetsTheSentenceForWhatHappened)
         {"image is the archive", error(EImageIsArchive("root.img", "root.img")), Texts::ExplainImageIsArchive},
         {"another unpack", error(TargetBusyError("root.img")), Texts::ExplainImageBusy},
         {"image in use", error(CreateError(codes.inUse)), Texts::ExplainImageInUse},
+        {"image held before the unpack", error(TargetHeldError("root.img", codes.inUse)), Texts::ExplainImageInUse},
         {"folder read-only", error(CreateError(codes.accessDenied)), Texts::ExplainImageFolderNotWritable},
         {"folder gone", error(CreateError(codes.pathNotFound)), Texts::ExplainImageFolderNotWritable},
         {"create, other reason", error(CreateError(codes.unlisted)), Texts::ExplainImageFolderNotWritable},

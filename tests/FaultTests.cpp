@@ -15,6 +15,7 @@
 #include "base/SystemText.h"
 #include "extract/PayloadExtraction.h"
 #include "extract/RootArchive.h"
+#include "streams/FileErrors.h"
 #include "streams/MemoryStream.h"
 #include "support/Gzip.h"
 
@@ -287,44 +288,81 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Replacement, FaultsOnEitherWindows, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "moved_by_name" : "renamed_open"; });
 
-TEST_P(FaultsOnEitherWindows, AnImageHeldOpenByAnotherProcessIsTheFileCreateError)
-{
-    ScratchDir dir;
-    const fs::path imageFolder = dir / "out";
-    fs::create_directory(imageFolder);
-    WriteFile(imageFolder / "root.img", previousImage);
-    WriteFile(dir / "root.gz", RootArchive(Gzip(NoiseBytes(100000, 24))));
+namespace {
 
-    std::string message;
+// An archive in memory that does something once, at the decode's first read of it: after the
+// image's file is made and before anything is decoded.
+class TArchiveWithFirstRead : public TMemoryStream {
+public:
+    TArchiveWithFirstRead(::Bytes bytes, std::function<void()> atFirstRead)
+        : TMemoryStream(std::move(bytes)), atFirstRead_(std::move(atFirstRead))
     {
-        THeldFile held(imageFolder / "root.img");
-        message = ErrorOf([&] { ExtractRootImage(dir / "root.gz", imageFolder / "root.img"); });
     }
-    const std::string prefix = "Cannot create file \"" + FullPathText(imageFolder / "root.img") + "\". ";
-    EXPECT_TRUE(StartsWith(message, prefix)) << message;
-    EXPECT_GT(message.size(), prefix.size()) << "the system's reason is missing";
-    ExpectPreviousImageAlone(imageFolder);
-}
+    std::size_t Read(void* buffer, std::size_t count) override
+    {
+        if (!read_) {
+            read_ = true;
+            if (atFirstRead_) atFirstRead_();
+        }
+        return TMemoryStream::Read(buffer, count);
+    }
+    bool WasRead() const { return read_; }
 
-// A virus scanner or the disk-image tool holds root.img for a moment: the replacement waits
-// for it (a little while) instead of failing after the whole decode.
-TEST_P(FaultsOnEitherWindows, AnImageHeldForAMomentIsReplacedOnceItIsFree)
+private:
+    std::function<void()> atFirstRead_;
+    bool read_ = false;
+};
+
+}  // namespace
+
+// root.img held by another program without sharing its deletion, as a viewer holds an image
+// it shows: it cannot be replaced while it is held. Held before the unpack: the unpack fails
+// at once, nothing decoded, with the system's reason (a sharing violation). Taken only while
+// the image is decoded: the replacement waits for it a little while (a virus scanner lets go
+// soon) and then fails with the same reason, never "Access denied".
+TEST_P(FaultsOnEitherWindows, AnImageHeldByAnotherProgram)
 {
-    ScratchDir dir;
-    const fs::path imageFolder = dir / "out";
-    fs::create_directory(imageFolder);
-    WriteFile(imageFolder / "root.img", previousImage);
-    const Bytes image = NoiseBytes(100000, 25);
-    WriteFile(dir / "root.gz", RootArchive(Gzip(image)));
+    enum class Held { BeforeTheUnpack, FromTheDecodeOn, ForAMomentDuringTheDecode };
+    const struct {
+        const char* what;
+        Held held;
+    } cases[] = {
+        {"held before the unpack", Held::BeforeTheUnpack},
+        {"held from the decode on", Held::FromTheDecodeOn},
+        {"held for a moment during the decode", Held::ForAMomentDuringTheDecode},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const fs::path image = dir / "root.img";
+        WriteFile(image, previousImage);
+        const Bytes decoded = NoiseBytes(100000, 24);
+        const Bytes archiveBytes = RootArchive(Gzip(decoded));
+        std::unique_ptr<THeldFile> held;
+        std::thread release;
+        if (c.held == Held::BeforeTheUnpack) held = std::make_unique<THeldFile>(image);
+        TArchiveWithFirstRead archive(archiveBytes, [&] {
+            if (c.held == Held::BeforeTheUnpack) return;
+            held = std::make_unique<THeldFile>(image);
+            if (c.held == Held::ForAMomentDuringTheDecode) release = std::thread([&held] {
+                Sleep(500);
+                held->Release();
+            });
+        });
+        const auto count = static_cast<std::int64_t>(archiveBytes.size()) - 512;
+        const std::string message = ErrorOf([&] { ExtractRootImage(archive, 512, count, image); });
+        if (release.joinable()) release.join();
+        held.reset();
 
-    THeldFile held(imageFolder / "root.img");
-    std::thread release([&held] {
-        Sleep(500);
-        held.Release();
-    });
-    EXPECT_EQ(ErrorOf([&] { ExtractRootImage(dir / "root.gz", imageFolder / "root.img"); }), "");
-    release.join();
-    EXPECT_EQ(ReadFile(imageFolder / "root.img"), image);
-    EXPECT_EQ(FileNamesIn(imageFolder), std::vector<std::string>{"root.img"});
+        if (c.held == Held::ForAMomentDuringTheDecode) {
+            EXPECT_EQ(message, "");
+            EXPECT_EQ(ReadFile(image), decoded);
+            EXPECT_EQ(FileNamesIn(dir.Path()), std::vector<std::string>{"root.img"});
+            continue;
+        }
+        EXPECT_EQ(message, FileCreateError(image, ERROR_SHARING_VIOLATION).what());
+        EXPECT_EQ(archive.WasRead(), c.held != Held::BeforeTheUnpack) << "decoded before the held image was reported";
+        ExpectPreviousImageAlone(dir.Path());
+    }
 }
 #endif
