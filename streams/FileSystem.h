@@ -65,6 +65,12 @@ std::vector<std::filesystem::path> LinkChainOf(const std::filesystem::path& path
 #endif
 
 #ifdef _WIN32
+// Whether an open file (a HANDLE) is the file that path names itself, not one that a link of
+// that name leads to: its final path is the final path of the path's folder with the path's
+// name. Windows opens a link itself when asked to; Wine opens what a Unix link leads to all the
+// same. True where the system cannot tell (Windows XP, which has no links to files).
+bool IsOpenedAsNamed(std::intptr_t file, const std::filesystem::path& path) noexcept;
+
 // Whether another program holds the file open without sharing its deletion (a viewer with the
 // image open), which keeps it from being replaced while it does: NTFS refuses a rename over it.
 // Told by an open that asks for delete access and shares everything, which only such a holder

@@ -196,6 +196,24 @@ std::filesystem::path FinalPathOf(const std::filesystem::path& path)
     return final;
 }
 
+bool IsOpenedAsNamed(std::intptr_t file, const std::filesystem::path& path) noexcept
+{
+    try {
+        const std::wstring opened = FinalPathOfOpenFile(reinterpret_cast<HANDLE>(file));
+        if (opened.empty()) return true;  // nothing to tell by: the open itself took no link
+        const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : std::filesystem::path(L".");
+        const HANDLE folder = CreateFileW(LongPathForm(parent).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (folder == INVALID_HANDLE_VALUE) return false;
+        const std::wstring folderPath = FinalPathOfOpenFile(folder);
+        CloseHandle(folder);
+        return !folderPath.empty() &&
+               NameAsCompared((std::filesystem::path(folderPath) / path.filename()).native()) == NameAsCompared(opened);
+    } catch (...) {  // no memory for the paths: nothing known
+        return false;
+    }
+}
+
 bool IsHeldAgainstReplacement(const std::filesystem::path& path) noexcept
 {
     HANDLE file = INVALID_HANDLE_VALUE;

@@ -46,6 +46,13 @@ TExamined ExamineTemporaryFile(const std::filesystem::path& path)
         CloseHandle(file);
         return LeftAloneFor(infoError);
     }
+    // Where the system opened what a link leads to all the same (Wine shows a Unix link as the
+    // file it leads to), the file open is not the one of that name: left alone, and what the
+    // link leads to is never touched.
+    if (!IsOpenedAsNamed(reinterpret_cast<std::intptr_t>(file), path)) {
+        CloseHandle(file);
+        return {TExamined::Found::LeftAlone, LeftAloneReason::NotAFile};
+    }
     if (DeleteWhenClosed(reinterpret_cast<std::intptr_t>(file))) {
         CloseHandle(file);
         return {TExamined::Found::Removed, {}};

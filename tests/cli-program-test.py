@@ -17,6 +17,9 @@ usage: cli-program-test.py [RUNNER...] KESTRIX_UNPACK
   unnamed temporary files and to hold it at its flush and its rename (tests/support/
   FileSystemStandIn.c); without it those cases are left out. strace, where it is installed,
   shows the order of the flushes.
+  KESTRIX_HOLD_FILE: for a Windows build, the helper that holds a file open without sharing
+  as another program does (tests/support/HoldFile.cpp, run by RUNNER); without it a held
+  temporary file is tried natively only.
 Prints "N passed, M failed"; the exit status is 0 only when nothing failed.
 Needs Python 3.11 or later (Debian 12's) and nothing beyond its standard library.
 """
@@ -54,6 +57,7 @@ PROGRAM = [os.path.abspath(arg) if os.path.exists(arg) else arg for arg in sys.a
 WINDOWS = PROGRAM[-1].endswith(".exe")
 BIG_MB = int(os.environ.get("KESTRIX_CLI_BIG_MB", "2048"))
 STANDIN = os.environ.get("KESTRIX_STANDIN")
+HOLD_FILE = os.environ.get("KESTRIX_HOLD_FILE")
 # The real path: /proc names the files a process has open by their real paths.
 WORK = Path(os.path.realpath(tempfile.mkdtemp(prefix="cli-program-test.")))
 INPUTS = WORK / "inputs"
@@ -389,6 +393,22 @@ def read_only(path):
     return lambda: os.chmod(path, os.stat(path).st_mode & ~0o222)
 
 
+def write(path, data):
+    return lambda: Path(path).write_bytes(data)
+
+
+def long_relative_folder(length):
+    """A relative folder whose full path, from a case's folder and as the program sees it, has
+    about LENGTH characters (under Wine the Unix path behind Z:): levels of up to 60 letters."""
+    left = length - len(str(WORK)) - len("/case00/") - (len("Z:") if WINDOWS else 0)
+    levels = []
+    while left > 0:
+        level = chr(ord("a") + len(levels)) * min(60, left)
+        levels.append(level)
+        left -= len(level) + 1
+    return "/".join(levels)
+
+
 def fifo_with_reader(received):
     """A FIFO f with a reader in the background, which appends what came through to RECEIVED:
     kept out of the folder under test, whose files must stay as they were."""
@@ -403,13 +423,13 @@ def fifo_with_reader(received):
 case_count = 0
 
 
-def run_case(name, args, *, setup=(), code=0, stderr=None, output=None, env=None, preexec=None):
+def run_case(name, args, *, setup=(), code=0, stderr=None, output=None, removed=(), env=None, preexec=None):
     """One case of the table. A fresh folder holding a.gz (the good archive) and root.img (the
     previous image), prepared by the SETUP steps, then the program with ARGS there (PREEXEC run
     in its process first). CODE: the exit status expected. STDERR: a pattern standard error must
     match (re.search), None for nothing at all. OUTPUT: the file that must then hold the new
-    image, None for none. Every other file must be as it was, nothing may be added, nothing goes
-    to standard output."""
+    image, None for none. REMOVED: the files that must then be gone (leftovers of killed runs).
+    Every other file must be as it was, nothing may be added, nothing goes to standard output."""
     global case_count
     case_count += 1
     folder = WORK / f"case{case_count}"
@@ -429,6 +449,8 @@ def run_case(name, args, *, setup=(), code=0, stderr=None, output=None, env=None
     expected = dict(before)
     if output:
         expected[output] = IMAGE_SUM
+    for path in removed:
+        expected.pop(path, None)
 
     problems = []
     if result.status != code:
@@ -539,9 +561,11 @@ def stop_while_a_write_waits(number):
 # --- file systems without locks or unnamed files, and stops around the replacement -----------
 def temporary_name(target, run):
     """The temporary file's name of one run for a target: FNV-1a of the target's name, as the
-    program makes it (POSIX: over the name's bytes), and the run's number."""
+    program makes it (POSIX: over the name's bytes; Windows: over its UTF-16 code units as the
+    file system compares them, in upper case, which for an ASCII name are its upper-case bytes),
+    and the run's number."""
     digest = 2166136261
-    for byte in os.fsencode(target):
+    for byte in os.fsencode(target.upper() if WINDOWS else target):
         digest = ((digest ^ byte) * 16777619) & 0xFFFFFFFF
     return f".kxu-{digest:08x}-{run:08x}.tmp"
 
@@ -1004,6 +1028,78 @@ def the_process_started_in():
                f"the file size limit{variant}: exit {result.status}, {text(result.err)}, {listing(folder)}")
 
 
+# --- one claim says "another unpack" ------------------------------------------------------------
+@contextlib.contextmanager
+def held_by_another_program(path):
+    """PATH held by another program, as a virus scanner or an indexer holds a file: natively
+    locked (the lock is what a run holds its file by), for a Windows build open without sharing
+    in the helper KESTRIX_HOLD_FILE."""
+    if not WINDOWS:
+        with open(path, "r+b") as file:
+            fcntl.flock(file, fcntl.LOCK_EX)
+            yield
+        return
+    holder = subprocess.Popen(PROGRAM[:-1] + [HOLD_FILE, path.name], cwd=path.parent,
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    children.append(holder)
+    try:
+        if holder.stdout.readline().strip() != b"ready":
+            raise RuntimeError(f"{HOLD_FILE} could not hold {path}")
+        yield
+    finally:
+        holder.stdin.close()
+        holder.wait()
+        holder.stdout.close()
+
+
+def a_held_temporary_file():
+    """A temporary file of OUTPUT that another program holds is no unpack: the run goes on and
+    writes the image, leaves that file as it is and names it (it may be an unpack of OUTPUT on
+    another machine). Only the claim on OUTPUT says that another unpack is writing it."""
+    if WINDOWS and not HOLD_FILE:
+        print("note: no KESTRIX_HOLD_FILE: the held temporary file is left out")
+        return
+    folder = WORK / "held-temporary"
+    folder.mkdir()
+    shutil.copy(INPUTS / "good.gz", folder / "a.gz")
+    (folder / "root.img").write_bytes(PREVIOUS)
+    held = folder / temporary_name("root.img", 0x5EED5EED)
+    held.write_bytes(b"half an image")
+    try:
+        with held_by_another_program(held):
+            result = run_into_files(["a.gz"], folder)
+    except RuntimeError as error:
+        fail(f"a held temporary file: {error}")
+        return
+    expect(result.status == 0
+           and re.fullmatch(rf'kestrix-unpack: left ".*{re.escape(held.name)}" alone: another program holds it open.*\n',
+                            text(result.err))
+           and (folder / "root.img").read_bytes() == IMAGE and held.read_bytes() == b"half an image"
+           and listing(folder) == sorted(["a.gz", "root.img", held.name]),
+           f"a held temporary file: exit {result.status}, {text(result.err)}, {listing(folder)}")
+
+
+def two_unpacks_started_together():
+    """Two unpacks into one OUTPUT started at the same moment: the claim on OUTPUT lets exactly
+    one write the image; the other fails at once with "Another unpack is writing this file".
+    Nothing is left beside OUTPUT."""
+    folder = big_folder("together")
+    runs = [start(["big.gz"], folder, stderr=WORK / f"together-{i}") for i in (0, 1)]
+    statuses = [shell_status(run.wait()) for run in runs]
+    messages = [text((WORK / f"together-{i}").read_bytes()) for i in (0, 1)]
+    refused = [i for i in (0, 1) if statuses[i] == 1 and "Another unpack is writing this file" in messages[i]]
+    wrote = [i for i in (0, 1) if statuses[i] == 0 and not messages[i]]
+    problems = []
+    if len(refused) != 1 or len(wrote) != 1:
+        problems.append(f"exits {statuses}, {messages}")
+    if not holds_big_image(folder / "root.img"):
+        problems.append("the image is not the large one")
+    if listing(folder) != ["big.gz", "root.img"]:
+        problems.append(f"the folder holds {listing(folder)}")
+    verdict("two unpacks started together", problems)
+    shutil.rmtree(folder)
+
+
 # --- a disk that cannot hold the image ---------------------------------------------------------
 def write_zeros_archive(path, mib_count):
     """An archive whose image is MIB_COUNT MiB of zeros, written in a moment: a full flush makes
@@ -1317,6 +1413,20 @@ def main():
     run_case("something of a temporary name that is no file is left alone, and named", ["a.gz"],
              setup=[mkdir(".kxu-00000000-00000007.tmp")], output="root.img",
              stderr=r'left ".*\.kxu-00000000-00000007\.tmp" alone: not a regular file\n')
+    # A link is never followed: neither it nor the file it leads to is removed. (Wine shows a
+    # Unix link to a Windows program as the file it leads to, and removes what it was opened as.)
+    run_case("a temporary name that is a symbolic link is left alone, and the file it leads to too", ["a.gz"],
+             setup=[mkdir("mine"), write("mine/file", b"someone's file\n"),
+                    symlink("mine/file", ".kxu-00000000-00000008.tmp")],
+             output="root.img", stderr=r'left ".*\.kxu-00000000-00000008\.tmp" alone: not a regular file\n')
+    # A killed run's leftover beside OUTPUT in a folder of about 265 characters goes with the
+    # next run, as in any other folder (on Windows the folder is listed through its long form).
+    deep = long_relative_folder(265)
+    leftover = f"{deep}/{temporary_name('root.img', 0x0BADF00D)}"
+    run_case("a leftover in a folder of about 265 characters is removed", ["-o", f"{deep}/root.img", "a.gz"],
+             setup=[mkdir(deep), copy("root.img", f"{deep}/root.img"), write(leftover, b"half an image")],
+             output=f"{deep}/root.img", removed=[leftover])
+    a_held_temporary_file()
     data_after_the_member()
     mounts = os.environ.get("KESTRIX_FAULT_MOUNTS")
     if mounts and (Path(mounts) / "ext2-mounted").exists():
@@ -1415,6 +1525,7 @@ def main():
         shutil.rmtree(folder)
     else:
         fail("twice: the first unpack never started writing")
+    two_unpacks_started_together()
 
     if WINDOWS:
         own_console()
