@@ -25,3 +25,10 @@ void ReleaseInterruptionWait();
 // and where it cannot (Windows XP) the interruption ends the process itself after a moment.
 // (Nothing on POSIX, where the interruption ends every wait.)
 void SetWritingInPlace(bool inPlace);
+
+#ifdef _WIN32
+// What a console event stands for: the exit status of the interruption it is (130 for Ctrl+C
+// and Ctrl+Break, 129 for a closed console or a shutdown), or 0 for an event that stops
+// nothing: a user's logoff, which only services receive and which does not say whose.
+int ConsoleEventStatus(unsigned long event);
+#endif

@@ -40,25 +40,35 @@ void CancelWaitingCalls(DWORD grace)
 // Runs on a thread of its own that the system starts for the event.
 BOOL WINAPI NoteConsoleEvent(DWORD event)
 {
-    switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-        received = interruptedStatus;
+    const int status = ConsoleEventStatus(event);
+    if (status == 0) return FALSE;  // the next handler's, in the end the system's
+    received = status;
+    if (status == interruptedStatus) {
         // The process goes on until the command has cleaned up and ends it (EndByInterruption).
         CancelWaitingCalls(INFINITE);
-        return TRUE;
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-        received = hungUpStatus;
+    } else {
         // Returning lets the system end the process at once: first wait for the cleanup.
         CancelWaitingCalls(closeGrace);
-        return TRUE;
-    default: return FALSE;
     }
+    return TRUE;
 }
 
 }  // namespace
+
+int ConsoleEventStatus(unsigned long event)
+{
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT: return interruptedStatus;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_SHUTDOWN_EVENT: return hungUpStatus;
+    // A user's logoff reaches services alone (an interactive program has been ended by then), and
+    // does not say whose session ends: nothing to stop for. The system's own handler, which
+    // services get, lets the process go on.
+    case CTRL_LOGOFF_EVENT:
+    default: return 0;
+    }
+}
 
 void InstallInterruptionHandlers()
 {

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "base/SystemText.h"
 #include "cli/CommandLine.h"
+#include "cli/Interruption.h"
 #include "cli/ProgressLine.h"
 #include "support/Gzip.h"
 
@@ -194,6 +199,18 @@ TEST(CommandLine, NamesThatAreNotUnicodeReachTheFileCallsAsGiven)
                   std::string::npos)
             << result.err;
     }
+}
+
+// Each console event for what it is: Ctrl+C and Ctrl+Break interrupt (130), a closed console
+// and a shutdown hang up (129); a user's logoff, which only a service receives and which does
+// not say whose, stops nothing.
+TEST(Interruption, ConsoleEventsAndTheStatusTheyEndTheRunWith)
+{
+    const std::pair<DWORD, int> cases[] = {
+        {CTRL_C_EVENT, 130},       {CTRL_BREAK_EVENT, 130}, {CTRL_CLOSE_EVENT, 129},
+        {CTRL_SHUTDOWN_EVENT, 129}, {CTRL_LOGOFF_EVENT, 0},
+    };
+    for (const auto& [event, status] : cases) EXPECT_EQ(ConsoleEventStatus(event), status) << "event " << event;
 }
 #endif
 
