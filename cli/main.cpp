@@ -9,6 +9,8 @@
 #include "OwnConsole.h"
 #ifndef _WIN32
 #include "PosixProcess.h"
+#else
+#include "base/NewerWindowsCalls.h"
 #endif
 
 namespace {
@@ -49,7 +51,12 @@ int Run(const std::vector<CommandArgument>& arguments)
 }  // namespace
 
 #ifdef _WIN32
-int wmain(int argc, wchar_t** argv) { return Run(std::vector<CommandArgument>(argv + 1, argv + argc)); }
+int wmain(int argc, wchar_t** argv)
+{
+    // No DLL that the process loads by name comes from the program's folder or the current one.
+    NewerWindowsCalls::LoadLibrariesFromTheSystemFolderOnly();
+    return Run(std::vector<CommandArgument>(argv + 1, argv + argc));
+}
 #else
 int main(int argc, char** argv) { return Run(std::vector<CommandArgument>(argv + 1, argv + argc)); }
 #endif

@@ -12,14 +12,17 @@
 // it; messages name the path as given.
 std::filesystem::path LongPathForm(const std::filesystem::path& path);
 
-// Puts the file `from` in the place of `to` in one atomic step, replacing an existing `to`.
-// Raises the file-create error naming `to` when `to` cannot be replaced (held open by
-// another program, read-only, or its folder not writable).
+#ifndef _WIN32
+// Puts the file `from` in the place of `to` in one atomic step, replacing an existing `to`
+// (rename). Raises the file-create error naming `to` when `to` cannot be replaced (read-only,
+// or its folder not writable). (On Windows the temporary file renames itself, through its
+// handle or by name: TemporaryFileWin32.cpp.)
 void MoveFileOver(const std::filesystem::path& from, const std::filesystem::path& to);
+#endif
 
 // Raises the file-create error naming `to` when `to` must not be replaced (a read-only file,
-// a folder, on Linux what a shared folder protects: PosixSharedFolder.h); MoveFileOver checks
-// the same, this tells it before any work is done.
+// a folder, on Linux what a shared folder protects: PosixSharedFolder.h), before any work is
+// done; the replacement itself checks the same.
 void CheckReplaceable(const std::filesystem::path& to);
 
 // Removes a file; a failure is ignored (used only to clean up after another failure).
@@ -77,10 +80,11 @@ bool IsOpenedAsNamed(std::intptr_t file, const std::filesystem::path& path) noex
 // refuses (with a sharing violation).
 bool IsHeldAgainstReplacement(const std::filesystem::path& path) noexcept;
 
-// Marks an open file (a HANDLE) to be deleted when its last handle closes, through the handle
-// itself, so that no other file that takes its name meanwhile is deleted. False where the
-// system cannot (Windows XP) or refuses.
-bool DeleteWhenClosed(std::intptr_t file) noexcept;
+// Marks an open file (a HANDLE, open with delete access) to be deleted when its last handle
+// closes, through the handle itself, so that no other file that takes its name meanwhile is
+// deleted, and no program that opens it meanwhile keeps it (on Windows XP through ntdll).
+// Returns 0, or the system's error code where it refuses (a read-only file).
+int DeleteWhenClosed(std::intptr_t file) noexcept;
 #endif
 
 // What a path names, links followed.

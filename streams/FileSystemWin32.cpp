@@ -4,6 +4,7 @@
 
 #include "FileErrors.h"
 #include "FileSystem.h"
+#include "Win32Handle.h"
 #include "base/NewerWindowsCalls.h"
 #include "base/SystemText.h"
 #include "base/Utf16.h"
@@ -30,13 +31,6 @@ void CheckReplaceable(const std::filesystem::path& to)
     const DWORD attributes = GetFileAttributesW(LongPathForm(to).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         throw FileCreateError(to, ERROR_ACCESS_DENIED);
-}
-
-void MoveFileOver(const std::filesystem::path& from, const std::filesystem::path& to)
-{
-    CheckReplaceable(to);
-    if (!MoveFileExW(LongPathForm(from).c_str(), LongPathForm(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throw FileCreateError(to, static_cast<int>(GetLastError()));
 }
 
 void RemoveFileQuietly(const std::filesystem::path& path) noexcept
@@ -202,11 +196,10 @@ bool IsOpenedAsNamed(std::intptr_t file, const std::filesystem::path& path) noex
         const std::wstring opened = FinalPathOfOpenFile(reinterpret_cast<HANDLE>(file));
         if (opened.empty()) return true;  // nothing to tell by: the open itself took no link
         const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : std::filesystem::path(L".");
-        const HANDLE folder = CreateFileW(LongPathForm(parent).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (folder == INVALID_HANDLE_VALUE) return false;
-        const std::wstring folderPath = FinalPathOfOpenFile(folder);
-        CloseHandle(folder);
+        const THandle folder(CreateFileW(LongPathForm(parent).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!folder.IsOpen()) return false;
+        const std::wstring folderPath = FinalPathOfOpenFile(folder.Get());
         return !folderPath.empty() &&
                NameAsCompared((std::filesystem::path(folderPath) / path.filename()).native()) == NameAsCompared(opened);
     } catch (...) {  // no memory for the paths: nothing known
@@ -216,24 +209,28 @@ bool IsOpenedAsNamed(std::intptr_t file, const std::filesystem::path& path) noex
 
 bool IsHeldAgainstReplacement(const std::filesystem::path& path) noexcept
 {
-    HANDLE file = INVALID_HANDLE_VALUE;
     try {
-        file = CreateFileW(LongPathForm(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        const THandle file(CreateFileW(LongPathForm(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        return !file.IsOpen() && GetLastError() == ERROR_SHARING_VIOLATION;
     } catch (...) {  // no memory for the path's long form: nothing known
         return false;
     }
-    if (file != INVALID_HANDLE_VALUE) {
-        CloseHandle(file);
-        return false;
-    }
-    return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
-bool DeleteWhenClosed(std::intptr_t file) noexcept
+int DeleteWhenClosed(std::intptr_t file) noexcept
 {
-    const auto setInformation = NewerWindowsCalls::SetFileInformationByHandle();
+    const HANDLE handle = reinterpret_cast<HANDLE>(file);
     NewerWindowsCalls::DispositionInformation disposal {TRUE};
-    return setInformation && setInformation(reinterpret_cast<HANDLE>(file), NewerWindowsCalls::FileDispositionInformation,
-                                            &disposal, sizeof disposal) != 0;
+    if (const auto setInformation = NewerWindowsCalls::SetFileInformationByHandle()) {
+        if (setInformation(handle, NewerWindowsCalls::FileDispositionInformation, &disposal, sizeof disposal)) return 0;
+        return static_cast<int>(GetLastError());
+    }
+    // Windows XP: the same through ntdll, where kernel32 from Vista on sets it too.
+    const auto ntSetInformation = NewerWindowsCalls::NtSetInformationFile();
+    const auto errorOf = NewerWindowsCalls::RtlNtStatusToDosError();
+    if (!ntSetInformation || !errorOf) return ERROR_CALL_NOT_IMPLEMENTED;
+    NewerWindowsCalls::IoStatusBlock done {};
+    const LONG status = ntSetInformation(handle, &done, &disposal, sizeof disposal, NewerWindowsCalls::NtFileDispositionInformation);
+    return status >= 0 ? 0 : static_cast<int>(errorOf(status));
 }

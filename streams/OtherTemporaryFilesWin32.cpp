@@ -3,6 +3,7 @@
 #include "FileSystem.h"
 #include "OtherTemporaryFiles.h"
 #include "TemporaryName.h"
+#include "Win32Handle.h"
 #include "base/SystemText.h"
 
 namespace {
@@ -14,10 +15,10 @@ bool IsGone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERRO
 // The file itself, never where a link leads, opened for no one else: that fails while anyone
 // holds it (a live run's file is open without delete sharing, or shares it only with its own
 // move).
-HANDLE OpenForRemoval(const std::filesystem::path& longForm, DWORD extraFlags)
+HANDLE OpenForRemoval(const std::filesystem::path& path)
 {
-    return CreateFileW(longForm.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS | extraFlags, nullptr);
+    return CreateFileW(LongPathForm(path).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 }  // namespace
@@ -27,48 +28,24 @@ HANDLE OpenForRemoval(const std::filesystem::path& longForm, DWORD extraFlags)
 // link leads.
 TExamined ExamineTemporaryFile(const std::filesystem::path& path)
 {
-    const std::filesystem::path longForm = LongPathForm(path);
-    const HANDLE file = OpenForRemoval(longForm, 0);
-    if (file == INVALID_HANDLE_VALUE) {
+    const THandle file(OpenForRemoval(path));
+    if (!file.IsOpen()) {
         const DWORD error = GetLastError();
         if (IsGone(error)) return {TExamined::Found::Gone, {}};
         if (error == ERROR_SHARING_VIOLATION) return {TExamined::Found::Held, {}};
         return LeftAloneFor(error);
     }
     BY_HANDLE_FILE_INFORMATION info {};
-    const bool known = GetFileInformationByHandle(file, &info) != 0;
-    const DWORD infoError = GetLastError();
-    if (known && (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-        CloseHandle(file);
+    if (!GetFileInformationByHandle(file.Get(), &info)) return LeftAloneFor(GetLastError());
+    if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
         return {TExamined::Found::LeftAlone, LeftAloneReason::NotAFile};
-    }
-    if (!known) {
-        CloseHandle(file);
-        return LeftAloneFor(infoError);
-    }
     // Where the system opened what a link leads to all the same (Wine shows a Unix link as the
     // file it leads to), the file open is not the one of that name: left alone, and what the
     // link leads to is never touched.
-    if (!IsOpenedAsNamed(reinterpret_cast<std::intptr_t>(file), path)) {
-        CloseHandle(file);
-        return {TExamined::Found::LeftAlone, LeftAloneReason::NotAFile};
-    }
-    if (DeleteWhenClosed(reinterpret_cast<std::intptr_t>(file))) {
-        CloseHandle(file);
-        return {TExamined::Found::Removed, {}};
-    }
-    // Windows XP: no disposition through the handle. The file is let go of and opened again to be
-    // deleted as it closes; at worst a link put in its place in between is removed, never what
-    // it leads to.
-    CloseHandle(file);
-    const HANDLE again = OpenForRemoval(longForm, FILE_FLAG_DELETE_ON_CLOSE);
-    if (again == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        if (IsGone(error)) return {TExamined::Found::Gone, {}};
-        if (error == ERROR_SHARING_VIOLATION) return {TExamined::Found::Held, {}};
-        return LeftAloneFor(error);
-    }
-    CloseHandle(again);
+    const auto handle = reinterpret_cast<std::intptr_t>(file.Get());
+    if (!IsOpenedAsNamed(handle, path)) return {TExamined::Found::LeftAlone, LeftAloneReason::NotAFile};
+    // Gone as the handle closes, on every Windows (on Windows XP through ntdll).
+    if (const int refused = DeleteWhenClosed(handle)) return LeftAloneFor(static_cast<DWORD>(refused));
     return {TExamined::Found::Removed, {}};
 }
 

@@ -7,6 +7,7 @@
 #include "FileSystem.h"
 #include "TemporaryFile.h"
 #include "TemporaryName.h"
+#include "Win32Handle.h"
 #include "base/NewerWindowsCalls.h"
 #include "base/SystemText.h"
 
@@ -22,24 +23,6 @@ namespace {
 constexpr DWORD replaceRetryFor = 2000;
 constexpr DWORD replaceRetryEvery = 100;
 constexpr int nameAttempts = 8;
-
-// A handle that is closed with its owner.
-class THandle {
-public:
-    THandle() = default;
-    ~THandle() { Reset(); }
-    THandle(const THandle&) = delete;
-    THandle& operator=(const THandle&) = delete;
-    HANDLE Get() const { return handle_; }
-    void Reset(HANDLE handle = INVALID_HANDLE_VALUE)
-    {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-        handle_ = handle;
-    }
-
-private:
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
 
 // Renames the open file over the target without letting go of it (Vista and later).
 // ERROR_NOT_SUPPORTED and its like: the file system does not offer it.
@@ -113,11 +96,27 @@ TTemporaryFile::TTemporaryFile(std::filesystem::path target)
 TTemporaryFile::~TTemporaryFile()
 {
     if (committed_ || !stream_) return;
-    // Deleted through its own handle where the system offers it, so it is never let go while it
-    // still has its name; otherwise by name, while the handle that keeps it (if any) is open.
-    if (stream_->IsOpen() && DeleteWhenClosed(stream_->Handle())) return;
-    stream_.reset();
-    RemoveFileQuietly(temporary_);
+    // Deleted through a handle of this run's (on Windows XP too), so that it is gone as the
+    // handle closes: never let go while it still has its name, where a program that opens it
+    // meanwhile (a virus scanner) would keep the whole image there until the next run.
+    if (stream_->IsOpen()) {
+        if (DeleteWhenClosed(stream_->Handle()) == 0) return;
+        // A file system that takes no deletion through a handle: by name, once it is closed.
+        stream_.reset();
+        RemoveFileQuietly(temporary_);
+        return;
+    }
+    // Let go of for its move by name: opened again through its name for deleting, as long as
+    // that is still the file that the second handle keeps.
+    const HANDLE keep = hold_->keep.Get();
+    const THandle again(CreateFileW(LongPathForm(temporary_).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const auto kept = reinterpret_cast<std::intptr_t>(keep);
+    if (again.IsOpen() && IsSameOpenFile(reinterpret_cast<std::intptr_t>(again.Get()), kept) &&
+        DeleteWhenClosed(reinterpret_cast<std::intptr_t>(again.Get())) == 0)
+        return;
+    if (IsOpenFile(kept, temporary_)) RemoveFileQuietly(temporary_);
 }
 
 void TTemporaryFile::LetGoForMove()

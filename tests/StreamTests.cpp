@@ -352,6 +352,40 @@ TEST(ReplacementFile, OnlyThisRunsOwnFileTakesTheTargetsPlace)
 }
 #endif
 
+#ifdef _WIN32
+// A file is deleted through a handle of this run's on every Windows (on Windows XP through
+// ntdll), so that it goes as the handle closes, whoever opens it meanwhile: the temporary file
+// of a replacement given up, a leftover, the open file itself.
+TEST(ReplacementFile, FilesAreDeletedThroughAHandleOnEitherWindows)
+{
+    for (const bool olderWindows : {false, true}) {
+        SCOPED_TRACE(olderWindows ? "as on Windows XP" : "Vista and later");
+        NewerWindowsCalls::HideForTesting(olderWindows);
+        ScratchDir dir;
+        const std::filesystem::path leftover = TemporaryPathFor(dir / "root.img", 3);
+        WriteFile(leftover, BytesOf("half an image"));
+        {
+            TReplacementFile image(dir / "root.img");
+            image.Stream().WriteBuffer("given up", 8);
+        }
+        EXPECT_TRUE(dir.FileNames().empty()) << "a leftover or the given-up file stayed";
+
+        WriteFile(dir / "f", BytesOf("image"));
+        const HANDLE file = CreateFileW((dir / "f").c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        // A program that opens it meanwhile, as a virus scanner does.
+        const HANDLE scanner = CreateFileW((dir / "f").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_EQ(DeleteWhenClosed(reinterpret_cast<std::intptr_t>(file)), 0);
+        CloseHandle(file);
+        CloseHandle(scanner);
+        EXPECT_FALSE(std::filesystem::exists(dir / "f"));
+    }
+    NewerWindowsCalls::HideForTesting(false);
+}
+#endif
+
 TEST(ReplacementFile, TheTemporaryNameIsShortAndEachRunsOwn)
 {
     const std::filesystem::path folder = "out";

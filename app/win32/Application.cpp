@@ -7,6 +7,7 @@
 #include "app/Texts.h"
 #include "app/win32/TaskWindows.h"
 #include "app/win32/Win32Error.h"
+#include "base/NewerWindowsCalls.h"
 #include "base/Utf16.h"
 
 namespace {
@@ -36,7 +37,7 @@ TApplication::TApplication(HINSTANCE instance)
       smallIcon_(LoadApplicationIcon(instance, SM_CXSMICON))
 {
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
+    NewerWindowsCalls::CommonControls().InitCommonControlsEx(&controls);
     RegisterApplicationWindowClass(instance, &TApplication::WindowProcedure);
 
     // A window of no size in the middle of the screen: never seen itself, it carries the

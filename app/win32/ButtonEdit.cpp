@@ -6,6 +6,7 @@
 #include "app/win32/CallbackBoundary.h"
 #include "app/win32/EllipsisButton.h"
 #include "app/win32/Win32Error.h"
+#include "base/NewerWindowsCalls.h"
 
 namespace {
 
@@ -32,13 +33,13 @@ TRzButtonEdit::TRzButtonEdit(HINSTANCE instance, HWND parent, int id, const std:
                                         0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr),
                         "CreateWindowExW");
     button_ = CreateEllipsisButton(instance, edit_, ControlIds::eRootfsButton, buttonName, ButtonKeyName);
-    if (!SetWindowSubclass(edit_, &TRzButtonEdit::EditProcedure, SubclassId, reinterpret_cast<DWORD_PTR>(this)))
+    if (!NewerWindowsCalls::CommonControls().SetWindowSubclass(edit_, &TRzButtonEdit::EditProcedure, SubclassId, reinterpret_cast<DWORD_PTR>(this)))
         ThrowLastError("SetWindowSubclass");
 }
 
 TRzButtonEdit::~TRzButtonEdit()
 {
-    if (IsWindow(edit_)) RemoveWindowSubclass(edit_, &TRzButtonEdit::EditProcedure, SubclassId);
+    if (IsWindow(edit_)) NewerWindowsCalls::CommonControls().RemoveWindowSubclass(edit_, &TRzButtonEdit::EditProcedure, SubclassId);
 }
 
 std::wstring TRzButtonEdit::Text() const
@@ -102,7 +103,7 @@ LRESULT TRzButtonEdit::HandleEditMessage(UINT message, WPARAM wParam, LPARAM lPa
     case WM_NCPAINT: {
         // A themed edit paints its frame over its whole window, the button inside included
         // (Wine does, as the edit gains or loses the focus): the button is painted again on top.
-        const LRESULT painted = DefSubclassProc(edit_, message, wParam, lParam);
+        const LRESULT painted = NewerWindowsCalls::CommonControls().DefSubclassProc(edit_, message, wParam, lParam);
         RedrawWindow(button_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
         return painted;
     }
@@ -115,8 +116,8 @@ LRESULT TRzButtonEdit::HandleEditMessage(UINT message, WPARAM wParam, LPARAM lPa
         PlaceButton();
         break;
     case WM_NCDESTROY:
-        RemoveWindowSubclass(edit_, &TRzButtonEdit::EditProcedure, SubclassId);
+        NewerWindowsCalls::CommonControls().RemoveWindowSubclass(edit_, &TRzButtonEdit::EditProcedure, SubclassId);
         break;
     }
-    return DefSubclassProc(edit_, message, wParam, lParam);
+    return NewerWindowsCalls::CommonControls().DefSubclassProc(edit_, message, wParam, lParam);
 }

@@ -1,20 +1,9 @@
 #include "Dpi.h"
 
 #include "app/win32/Handles.h"
+#include "base/NewerWindowsCalls.h"
 
 namespace {
-
-// A function of user32.dll by name, or null where this Windows lacks it.
-template <class Function>
-Function User32Function(const char* name)
-{
-    const FARPROC address = GetProcAddress(GetModuleHandleW(L"user32.dll"), name);
-    // Through the generic function type, which converts to any other without a warning.
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
-}
-
-using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
-using AdjustWindowRectExForDpiFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
 
 UINT ScreenDpi()
 {
@@ -26,8 +15,7 @@ UINT ScreenDpi()
 
 UINT WindowDpi(HWND window)
 {
-    static const auto getDpiForWindow = User32Function<GetDpiForWindowFunction>("GetDpiForWindow");
-    if (getDpiForWindow) {
+    if (const auto getDpiForWindow = NewerWindowsCalls::GetDpiForWindow()) {
         const UINT dpi = getDpiForWindow(window);
         if (dpi != 0) return dpi;
     }
@@ -36,9 +24,8 @@ UINT WindowDpi(HWND window)
 
 SIZE WindowSizeForClient(SIZE client, DWORD style, DWORD exStyle, UINT dpi)
 {
-    static const auto adjustForDpi = User32Function<AdjustWindowRectExForDpiFunction>("AdjustWindowRectExForDpi");
     RECT bounds{0, 0, client.cx, client.cy};
-    if (adjustForDpi)
+    if (const auto adjustForDpi = NewerWindowsCalls::AdjustWindowRectExForDpi())
         adjustForDpi(&bounds, style, FALSE, exStyle, dpi);
     else
         AdjustWindowRectEx(&bounds, style, FALSE, exStyle);

@@ -1,7 +1,8 @@
 #pragma once
 // The screen resolution a window is shown at. The program is aware of each monitor's
-// resolution; the functions for that exist from Windows 10 on and are looked up at run time,
-// so that the program still starts on older systems, where one resolution serves all screens.
+// resolution; the functions for that exist from Windows 10 on and are looked up at run time
+// (base/NewerWindowsCalls.h), so that the program still starts on older systems, where one
+// resolution serves all screens.
 
 #include <windows.h>
 

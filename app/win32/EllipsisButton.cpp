@@ -1,39 +1,45 @@
 #include "EllipsisButton.h"
 
 #include <commctrl.h>
-#include <uxtheme.h>
 #include <vssym32.h>
 
 #include "app/win32/AccessibleAnnotation.h"
 #include "app/win32/CallbackBoundary.h"
 #include "app/win32/Win32Error.h"
+#include "base/NewerWindowsCalls.h"
 
 namespace {
 
 constexpr UINT_PTR SubclassId = 1;
 
+// The theme calls come from uxtheme in the system folder (see NewerWindowsCalls.h).
 class ThemeData {
 public:
-    ThemeData(HWND window, const wchar_t* classes) : theme_(OpenThemeData(window, classes)) {}
+    ThemeData(const NewerWindowsCalls::ThemeCalls& calls, HWND window, const wchar_t* classes)
+        : calls_(calls), theme_(calls.OpenThemeData(window, classes))
+    {
+    }
     ~ThemeData()
     {
-        if (theme_) CloseThemeData(theme_);
+        if (theme_) calls_.CloseThemeData(theme_);
     }
     ThemeData(const ThemeData&) = delete;
     ThemeData& operator=(const ThemeData&) = delete;
-    HTHEME Get() const { return theme_; }
+    HANDLE Get() const { return theme_; }
 
 private:
-    HTHEME theme_;
+    const NewerWindowsCalls::ThemeCalls& calls_;
+    HANDLE theme_;
 };
 
 void DrawFace(HWND button, HDC dc, const RECT& bounds, bool pressed, bool enabled)
 {
-    if (VisualStylesActive()) {
-        const ThemeData theme(button, L"BUTTON");
+    const NewerWindowsCalls::ThemeCalls* themes = NewerWindowsCalls::Themes();
+    if (themes && VisualStylesActive()) {
+        const ThemeData theme(*themes, button, L"BUTTON");
         if (theme.Get()) {
             const int state = !enabled ? PBS_DISABLED : pressed ? PBS_PRESSED : PBS_NORMAL;
-            DrawThemeBackground(theme.Get(), dc, BP_PUSHBUTTON, state, &bounds, nullptr);
+            themes->DrawThemeBackground(theme.Get(), dc, BP_PUSHBUTTON, state, &bounds, nullptr);
             return;
         }
     }
@@ -134,8 +140,8 @@ LRESULT CALLBACK ButtonProcedure(HWND button, UINT message, WPARAM wParam, LPARA
         [&]() -> LRESULT {
             if (HandleMessage(button, message, lParam)) return 0;
             if (message == WM_DESTROY) ClearAnnotations(button);
-            if (message == WM_NCDESTROY) RemoveWindowSubclass(button, &ButtonProcedure, SubclassId);
-            return DefSubclassProc(button, message, wParam, lParam);
+            if (message == WM_NCDESTROY) NewerWindowsCalls::CommonControls().RemoveWindowSubclass(button, &ButtonProcedure, SubclassId);
+            return NewerWindowsCalls::CommonControls().DefSubclassProc(button, message, wParam, lParam);
         },
         0);
 }
@@ -149,7 +155,7 @@ HWND CreateEllipsisButton(HINSTANCE instance, HWND parent, int id, const std::ws
     const HWND button = CheckHandle(CreateWindowExW(0, L"Button", name.c_str(), WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0,
                                                     0, 0, 0, parent, menu, instance, nullptr),
                                     "CreateWindowExW");
-    if (!SetWindowSubclass(button, &ButtonProcedure, SubclassId, 0)) {
+    if (!NewerWindowsCalls::CommonControls().SetWindowSubclass(button, &ButtonProcedure, SubclassId, 0)) {
         DestroyWindow(button);
         ThrowLastError("SetWindowSubclass");
     }
@@ -171,4 +177,8 @@ void DrawEllipsisButton(const DRAWITEMSTRUCT& item)
     }
 }
 
-bool VisualStylesActive() { return IsAppThemed() && IsThemeActive(); }
+bool VisualStylesActive()
+{
+    const NewerWindowsCalls::ThemeCalls* themes = NewerWindowsCalls::Themes();
+    return themes && themes->IsAppThemed() && themes->IsThemeActive();
+}

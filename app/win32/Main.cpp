@@ -14,6 +14,7 @@
 #include "app/win32/CallbackBoundary.h"
 #include "app/win32/MainForm.h"
 #include "app/win32/TaskbarProgress.h"
+#include "base/NewerWindowsCalls.h"
 
 namespace {
 
@@ -44,6 +45,11 @@ void RunProgram(HINSTANCE instance)
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
+    // Before anything loads a DLL by name: DLLs from the system folder alone where the system
+    // offers that, and uxtheme taken from there now, so that the common controls' own use of it
+    // finds this one loaded (also on the Windows that do not offer it).
+    NewerWindowsCalls::LoadLibrariesFromTheSystemFolderOnly();
+    (void)NewerWindowsCalls::Themes();
     try {
         RunProgram(instance);
         return 0;

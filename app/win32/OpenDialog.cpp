@@ -8,6 +8,7 @@
 #include "app/Texts.h"
 #include "app/win32/CallbackBoundary.h"
 #include "app/win32/TaskWindows.h"
+#include "base/NewerWindowsCalls.h"
 #include "base/Utf16.h"
 
 namespace {
@@ -65,7 +66,7 @@ bool TOpenDialog::Execute(HWND owner, HWND placementWindow)
     bool confirmed;
     {
         const TaskWindowsDisabled modal(owner);
-        confirmed = GetOpenFileNameW(&options) != FALSE;
+        confirmed = NewerWindowsCalls::GetOpenFileName()(&options) != FALSE;
     }
     if (confirmed) fileName_ = file.data();
     return confirmed;

@@ -399,6 +399,7 @@ ProgramRun::ProgramRun(ProgramStart start) : start_(std::move(start))
     if (!start_.beside) {
         std::filesystem::create_directories(ProgramDir());
         std::filesystem::copy_file(UnpackExe(), ProgramDir() / "unpack.exe");
+        for (const auto& [source, name] : start_.besideProgram) std::filesystem::copy_file(source, ProgramDir() / name);
     }
     Launch();
 }

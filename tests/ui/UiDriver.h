@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ControlIds.h"
@@ -116,6 +117,8 @@ struct ProgramStart {
     std::wstring arguments;
     std::filesystem::path subfolder;
     const ProgramRun* beside = nullptr;
+    // Files copied into the program's folder before it starts: each source under its name there.
+    std::vector<std::pair<std::filesystem::path, std::wstring>> besideProgram;
 
     static ProgramStart WithArguments(std::wstring arguments)
     {
@@ -127,6 +130,12 @@ struct ProgramStart {
     {
         ProgramStart start;
         start.subfolder = std::move(subfolder);
+        return start;
+    }
+    static ProgramStart WithFilesBeside(std::vector<std::pair<std::filesystem::path, std::wstring>> files)
+    {
+        ProgramStart start;
+        start.besideProgram = std::move(files);
         return start;
     }
     static ProgramStart Beside(const ProgramRun& other)
