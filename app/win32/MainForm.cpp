@@ -213,8 +213,21 @@ void TfrmMain::bbClearClick()
     job_ = BeginUnpack(*this, ProgramDir);
     try {
         const HWND window = handle_;
-        worker_.Start(*job_, [window] { PostMessageW(window, UnpackAcceptedMessage, 0, 0); },
-                      [window] { PostMessageW(window, UnpackEndedMessage, 0, 0); });
+        unpackAccepted_ = false;
+        unpackEnded_ = false;
+        // A message that cannot be posted (a full message queue) is seen by the timer below.
+        worker_.Start(
+            *job_,
+            [this, window] {
+                unpackAccepted_ = true;
+                PostMessageW(window, UnpackAcceptedMessage, 0, 0);
+            },
+            [this, window] {
+                unpackEnded_ = true;
+                PostMessageW(window, UnpackEndedMessage, 0, 0);
+            });
+        // Runs while the worker does: the progress once it shows, and the worker's news.
+        SetTimer(handle_, ProgressTimerId, ProgressTimerInterval, nullptr);
     } catch (...) {
         job_.reset();
         throw;
@@ -253,7 +266,12 @@ LRESULT TfrmMain::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM
         OnDpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_TIMER:
-        if (wParam == ProgressTimerId) ShowUnpackProgress();
+        if (wParam == ProgressTimerId) {
+            ShowUnpackProgress();
+            // The worker's messages, should they have been lost.
+            if (unpackAccepted_) RunHandler([this] { OnUnpackAccepted(); });
+            if (unpackEnded_) RunHandler([this] { OnUnpackEnded(); });
+        }
         return 0;
     case UnpackAcceptedMessage:
         RunHandler([this] { OnUnpackAccepted(); });
@@ -309,8 +327,11 @@ void TfrmMain::OnDpiChanged(UINT dpi, const RECT& suggested)
 
 // ---- the unpack off the window's thread
 
+// Each once for each unpack: through the worker's message or, where that was lost, the timer;
+// whichever comes second finds nothing left to do.
 void TfrmMain::OnUnpackAccepted()
 {
+    if (!unpackAccepted_.exchange(false)) return;
     if (!job_ || closeWhenEnded_) return;  // collected already, or the window is going
     AcceptUnpack(*this);
     ShowProgressBar(true);
@@ -318,7 +339,9 @@ void TfrmMain::OnUnpackAccepted()
 
 void TfrmMain::OnUnpackEnded()
 {
+    OnUnpackAccepted();  // its news first, should its message be still to come
     const TUnpackOutcome outcome = worker_.Wait();
+    unpackEnded_ = false;
     if (!job_) return;  // already collected (the session ended)
     const TUnpackJob job = *std::exchange(job_, std::nullopt);
     ShowProgressBar(false);

@@ -7,6 +7,7 @@
 
 #include <shellapi.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -96,6 +97,11 @@ private:
     // The Unpack button had the focus when it turned busy: the focus goes back to it after.
     bool focusReturnsToUnpack_ = false;
 
+    // Set by the worker just before it posts that the archive passed its checks, and that it
+    // ended: should a message be lost (the window's message queue full), the timer that runs
+    // while the worker does notices instead.
+    std::atomic<bool> unpackAccepted_{false};
+    std::atomic<bool> unpackEnded_{false};
     // The unpack that runs off the window's thread, and the job it runs.
     TUnpackWorker worker_;
     std::optional<TUnpackJob> job_;
