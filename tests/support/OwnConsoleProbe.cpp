@@ -1,10 +1,12 @@
 // Starts a program in a console of its own, as Explorer does (Windows only, for the tests), and
 // tells what it showed there and how it ended:
 //   own_console_probe [--hidden] PROGRAM [ARGUMENT...]
-// --hidden starts the console's window hidden. While the program runs, the probe reads its
-// console's screen; once the screen asks for a key, the probe presses one. Then it writes the
-// last screen it read, "pressed a key" if it did, and "exit N" to standard output. Exits 1 when
-// the program cannot be started or has not ended after a minute.
+// --hidden starts the console's window hidden. The probe joins the program's console only once
+// the program has gone quiet: the program counts its console's processes as it starts, and the
+// probe must not be counted. Then it reads the screen and, once the screen asks for a key,
+// presses keys until the program ends (a key pressed before the program waits is thrown away).
+// Then it writes the last screen it read, "pressed a key" if it did, and "exit N" to standard
+// output. Exits 1 when the program cannot be started or has not ended after a minute.
 
 #include <windows.h>
 
@@ -58,6 +60,31 @@ void PressKey()
     CloseHandle(keys);
 }
 
+// The processor time the process has used so far, in 100-nanosecond units.
+unsigned long long UsedTime(HANDLE process)
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+    const auto ticks = [](const FILETIME& time) {
+        return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    return ticks(kernel) + ticks(user);
+}
+
+// Waits until the process has ended or has used no processor time for half a second, after at
+// least a second: it then waits for a key (or for nothing), its start long behind it.
+void WaitUntilQuiet(HANDLE process)
+{
+    unsigned long long last = UsedTime(process);
+    int quietTenths = 0;
+    for (int tenth = 0; tenth < 300 && WaitForSingleObject(process, 100) == WAIT_TIMEOUT; ++tenth) {
+        const unsigned long long now = UsedTime(process);
+        quietTenths = now == last ? quietTenths + 1 : 0;
+        last = now;
+        if (tenth >= 10 && quietTenths >= 5) return;
+    }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -79,17 +106,21 @@ int wmain(int argc, wchar_t** argv)
                         &startup, &process))
         return 1;
     FreeConsole();
+    WaitUntilQuiet(process.hProcess);
+    // Attached, the probe keeps the console, and its last screen, after the program has ended.
+    const bool attached = AttachConsole(process.dwProcessId) != 0;
     std::string screen;
     bool pressed = false;
-    for (int tenth = 0; tenth < 600 && WaitForSingleObject(process.hProcess, 100) == WAIT_TIMEOUT; ++tenth) {
-        if (pressed || !AttachConsole(process.dwProcessId)) continue;
-        screen = ScreenText();
+    for (int tenth = 0; tenth < 600; ++tenth) {
+        const bool ended = WaitForSingleObject(process.hProcess, tenth == 0 ? 0 : 100) != WAIT_TIMEOUT;
+        if (attached) screen = ScreenText();
+        if (ended) break;
         if (screen.find("Press any key") != std::string::npos) {
             PressKey();
             pressed = true;
         }
-        FreeConsole();
     }
+    if (attached) FreeConsole();
     DWORD status = STILL_ACTIVE;
     GetExitCodeProcess(process.hProcess, &status);
     if (status == STILL_ACTIVE) TerminateProcess(process.hProcess, 1);
