@@ -830,8 +830,12 @@ def leftovers_not_removed(another_user):
 # --- what another user plants in a shared folder with the sticky bit (Linux, root) -------------
 @contextlib.contextmanager
 def fs_settings(**values):
-    """The system's settings /proc/sys/fs/NAME at the values given, restored afterwards."""
+    """The system's settings /proc/sys/fs/NAME at the values given, restored afterwards. They
+    are the whole machine's: a lock keeps another run of this test (the build with sanitizers
+    beside the plain one) from changing them meanwhile."""
     saved = {}
+    lock = open(Path(tempfile.gettempdir()) / "kestrix-unpack-fs-settings.lock", "a")
+    fcntl.flock(lock, fcntl.LOCK_EX)
     try:
         for name, value in values.items():
             path = Path("/proc/sys/fs") / name
@@ -841,6 +845,7 @@ def fs_settings(**values):
     finally:
         for path, value in saved.items():
             path.write_text(value)
+        lock.close()
 
 
 def shell_may_write(path):
