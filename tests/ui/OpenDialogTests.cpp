@@ -48,7 +48,9 @@ protected:
                             nullptr);
         if (!Activate(dialog)) return false;
         PressKey(VK_RETURN);
-        if (WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 5s)) return true;
+        // The dialog looks the name up before it closes: under the emulated Wine on a busy
+        // machine that takes seconds.
+        if (WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); })) return true;
         return AnswerDialog(dialog, IDOK);  // Enter went elsewhere: press the Open button.
     }
 };
