@@ -39,19 +39,47 @@ protected:
         return GetDlgItem(dialog, FileNameEdit);
     }
 
-    // Types a name into the dialog's file-name box and confirms it with Enter.
-    static bool Choose(HWND dialog, const std::wstring& name)
+    // What the dialog shows when it did not close: the name in its box, whether it takes input,
+    // and the windows of the program above it (a box the dialog raised, for one).
+    std::string DialogState(HWND dialog) const
     {
-        HWND box = FileNameBox(dialog);
-        if (!box) return false;
-        SendMessageTimeoutW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()), SMTO_ABORTIFHUNG, 5000,
-                            nullptr);
-        if (!Activate(dialog)) return false;
-        PressKey(VK_RETURN);
-        // The dialog looks the name up before it closes: under the emulated Wine on a busy
-        // machine that takes seconds.
-        if (WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); })) return true;
-        return AnswerDialog(dialog, IDOK);  // Enter went elsewhere: press the Open button.
+        std::string state = "the file-name box holds \"" + Narrow(TextOf(FileNameBox(dialog))) + "\"";
+        if (!IsWindowEnabled(dialog)) state += ", the dialog is disabled";
+        if (GetForegroundWindow() != dialog) state += ", the dialog is not in the foreground";
+        for (HWND window : TopWindowsOf(run.ProcessId()))
+            if (window != dialog && IsWindowVisible(window))
+                state += "; window " + Narrow(ClassOf(window)) + " \"" + Narrow(TitleOf(window)) + "\"";
+        return state;
+    }
+
+    // Types a name into the dialog's file-name box and confirms it with Enter, or with the Open
+    // button when Enter went elsewhere. The dialog may still be settling when it first shows
+    // (filling its folder view, which may rewrite the box), so the name is typed again until
+    // the box holds it, and the whole is tried again while time is left.
+    testing::AssertionResult Choose(HWND dialog, const std::wstring& name) const
+    {
+        const auto end = std::chrono::steady_clock::now() + 3 * WindowWait;
+        const auto gone = [&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); };
+        while (std::chrono::steady_clock::now() < end) {
+            HWND box = FileNameBox(dialog);
+            if (!box) return testing::AssertionFailure() << "the dialog has no file-name box";
+            WaitUntil(
+                [&] {
+                    if (TextOf(box) == name) return true;
+                    SendMessageTimeoutW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()),
+                                        SMTO_ABORTIFHUNG, 5000, nullptr);
+                    return false;
+                },
+                5s);
+            if (Activate(dialog)) {
+                PressKey(VK_RETURN);
+                // The dialog looks the name up before it closes: under the emulated Wine on a
+                // busy machine that takes seconds.
+                if (WaitUntil(gone, 10s)) return testing::AssertionSuccess();
+            }
+            if (AnswerDialog(dialog, IDOK) || gone()) return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure() << "the dialog stayed open: " << DialogState(dialog);
     }
 };
 
