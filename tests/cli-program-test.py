@@ -12,7 +12,8 @@ the image (modes, ACLs), leftovers that are not this user's.
 
 usage: cli-program-test.py [RUNNER...] KESTRIX_UNPACK
   A program whose name ends in .exe is a Windows build, run by RUNNER (scripts/wine-run).
-  KESTRIX_CLI_BIG_MB: the large image's size in MiB (default 2048).
+  KESTRIX_CLI_BIG_MB: the large image's size in MiB (default 2048, past what a signed 32-bit
+  size holds).
   KESTRIX_STANDIN: the library preloaded to give the program file systems without locks or
   unnamed temporary files and to hold it at its flush and its rename (tests/support/
   FileSystemStandIn.c); without it those cases are left out. strace, where it is installed,
@@ -56,6 +57,12 @@ if len(sys.argv) < 2:
 PROGRAM = [os.path.abspath(arg) if os.path.exists(arg) else arg for arg in sys.argv[1:]]
 WINDOWS = PROGRAM[-1].endswith(".exe")
 BIG_MB = int(os.environ.get("KESTRIX_CLI_BIG_MB", "2048"))
+# The cases that need an unpack to go on for a while (interrupted, side by side, showing its
+# progress) take a long archive that this build unpacks in about this many seconds: sized
+# from the speed it unpacked the large image at (the emulated 32-bit build is many times
+# slower than the native one), so that each costs seconds, not a full large image.
+LONG_SECONDS = 4
+LONG_MB = BIG_MB  # until the speed is known
 STANDIN = os.environ.get("KESTRIX_STANDIN")
 HOLD_FILE = os.environ.get("KESTRIX_HOLD_FILE")
 # The real path: /proc names the files a process has open by their real paths.
@@ -171,7 +178,7 @@ def write_big_archive(path, mib_count):
         out.write(struct.pack("<II", crc, (mib_count * MIB) & 0xFFFFFFFF))
 
 
-def holds_big_image(path, mib_count=BIG_MB):
+def holds_big_image(path, mib_count):
     """Whether PATH holds the image of write_big_archive: MIB_COUNT MiB of 'K'."""
     if path.stat().st_size != mib_count * MIB:
         return False
@@ -471,12 +478,13 @@ def run_case(name, args, *, setup=(), code=0, stderr=None, output=None, removed=
 
 
 # --- the large image -------------------------------------------------------------------------
-def big_folder(name):
-    """A fresh folder with the large archive (a hard link of it) and a previous image."""
+def big_folder(name, archive="long.gz"):
+    """A fresh folder with a large archive (a hard link of the long one unless named) as
+    big.gz, and a previous image."""
     folder = WORK / name
     shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir()
-    os.link(INPUTS / "big.gz", folder / "big.gz")
+    os.link(INPUTS / archive, folder / "big.gz")
     (folder / "root.img").write_bytes(PREVIOUS)
     return folder
 
@@ -1097,7 +1105,7 @@ def two_unpacks_started_together():
     problems = []
     if len(refused) != 1 or len(wrote) != 1:
         problems.append(f"exits {statuses}, {messages}")
-    if not holds_big_image(folder / "root.img"):
+    if not holds_big_image(folder / "root.img", LONG_MB):
         problems.append("the image is not the large one")
     if listing(folder) != ["big.gz", "root.img"]:
         problems.append(f"the folder holds {listing(folder)}")
@@ -1287,6 +1295,7 @@ def own_console():
 
 # --- the test --------------------------------------------------------------------------------
 def main():
+    global LONG_MB
     make_inputs()
 
     # --- the archive is never the output ---------------------------------------------------
@@ -1461,6 +1470,35 @@ def main():
         verdict(f"-t {kind}", problems)
 
     # --- a large image: interruptions, two unpacks at once, progress -------------------------
+    # Two unpacks into one target: the second fails at once, the first goes on undisturbed.
+    # The first unpacks the large image, the one case that writes it in full; how long that
+    # takes sizes the long archive of the cases after it.
+    folder = big_folder("twice", "big.gz")
+    shutil.copy(INPUTS / "good.gz", folder / "a.gz")
+    started = time.monotonic()
+    first = start(["big.gz"], folder, stderr=WORK / "first-err")
+    if wait_until_writing(first, folder):
+        second = run_into_files(["a.gz"], folder)
+        expect(second.status == 1 and "Another unpack is writing this file" in text(second.err),
+               f"second unpack: exit {second.status}, {text(second.err)}")
+        status = shell_status(first.wait())
+        seconds = time.monotonic() - started
+        message = text((WORK / "first-err").read_bytes())
+        problems = []
+        if status != 0 or message:
+            problems.append(f"exit {status}, {message}")
+        if not holds_big_image(folder / "root.img", BIG_MB):
+            problems.append("the image is not the large one")
+        verdict("first unpack", problems)
+        expect(listing(folder) == ["a.gz", "big.gz", "root.img"],
+               f"two unpacks left {listing(folder)}")
+        shutil.rmtree(folder)
+        LONG_MB = max(16, min(BIG_MB, round(BIG_MB * LONG_SECONDS / seconds)))
+        print(f"note: the large image took {seconds:.1f} s; the long archive holds {LONG_MB} MiB")
+    else:
+        fail("twice: the first unpack never started writing")
+    write_big_archive(INPUTS / "long.gz", LONG_MB)
+
     # Real signals. Wine turns SIGINT into the console's Ctrl+C event, so the Windows build is
     # interrupted alike. The 32-bit Windows build runs under qemu's user-mode emulation here,
     # and the emulated Wine does not turn SIGINT into the console's Ctrl+C event: the 64-bit
@@ -1509,27 +1547,6 @@ def main():
     else:
         fail("killed: the unpack never started writing")
 
-    # Two unpacks into one target: the second fails at once, the first goes on undisturbed.
-    folder = big_folder("twice")
-    shutil.copy(INPUTS / "good.gz", folder / "a.gz")
-    first = start(["big.gz"], folder, stderr=WORK / "first-err")
-    if wait_until_writing(first, folder):
-        second = run_into_files(["a.gz"], folder)
-        expect(second.status == 1 and "Another unpack is writing this file" in text(second.err),
-               f"second unpack: exit {second.status}, {text(second.err)}")
-        status = shell_status(first.wait())
-        message = text((WORK / "first-err").read_bytes())
-        problems = []
-        if status != 0 or message:
-            problems.append(f"exit {status}, {message}")
-        if not holds_big_image(folder / "root.img"):
-            problems.append("the image is not the large one")
-        verdict("first unpack", problems)
-        expect(listing(folder) == ["a.gz", "big.gz", "root.img"],
-               f"two unpacks left {listing(folder)}")
-        shutil.rmtree(folder)
-    else:
-        fail("twice: the first unpack never started writing")
     two_unpacks_started_together()
 
     if WINDOWS:
