@@ -62,7 +62,6 @@ BIG_MB = int(os.environ.get("KESTRIX_CLI_BIG_MB", "2048"))
 # from the speed it unpacked the large image at (the emulated 32-bit build is many times
 # slower than the native one), so that each costs seconds, not a full large image.
 LONG_SECONDS = 4
-LONG_MB = BIG_MB  # until the speed is known
 STANDIN = os.environ.get("KESTRIX_STANDIN")
 HOLD_FILE = os.environ.get("KESTRIX_HOLD_FILE")
 # The real path: /proc names the files a process has open by their real paths.
@@ -1092,7 +1091,7 @@ def a_held_temporary_file():
            f"a held temporary file: exit {result.status}, {text(result.err)}, {listing(folder)}")
 
 
-def two_unpacks_started_together():
+def two_unpacks_started_together(long_mb):
     """Two unpacks into one OUTPUT started at the same moment: the claim on OUTPUT lets exactly
     one write the image; the other fails at once with "Another unpack is writing this file".
     Nothing is left beside OUTPUT."""
@@ -1105,7 +1104,7 @@ def two_unpacks_started_together():
     problems = []
     if len(refused) != 1 or len(wrote) != 1:
         problems.append(f"exits {statuses}, {messages}")
-    if not holds_big_image(folder / "root.img", LONG_MB):
+    if not holds_big_image(folder / "root.img", long_mb):
         problems.append("the image is not the large one")
     if listing(folder) != ["big.gz", "root.img"]:
         problems.append(f"the folder holds {listing(folder)}")
@@ -1295,7 +1294,6 @@ def own_console():
 
 # --- the test --------------------------------------------------------------------------------
 def main():
-    global LONG_MB
     make_inputs()
 
     # --- the archive is never the output ---------------------------------------------------
@@ -1473,6 +1471,7 @@ def main():
     # Two unpacks into one target: the second fails at once, the first goes on undisturbed.
     # The first unpacks the large image, the one case that writes it in full; how long that
     # takes sizes the long archive of the cases after it.
+    long_mb = BIG_MB  # unless the speed is known
     folder = big_folder("twice", "big.gz")
     shutil.copy(INPUTS / "good.gz", folder / "a.gz")
     started = time.monotonic()
@@ -1493,11 +1492,11 @@ def main():
         expect(listing(folder) == ["a.gz", "big.gz", "root.img"],
                f"two unpacks left {listing(folder)}")
         shutil.rmtree(folder)
-        LONG_MB = max(16, min(BIG_MB, round(BIG_MB * LONG_SECONDS / seconds)))
-        print(f"note: the large image took {seconds:.1f} s; the long archive holds {LONG_MB} MiB")
+        long_mb = max(16, min(BIG_MB, round(BIG_MB * LONG_SECONDS / seconds)))
+        print(f"note: the large image took {seconds:.1f} s; the long archive holds {long_mb} MiB")
     else:
         fail("twice: the first unpack never started writing")
-    write_big_archive(INPUTS / "long.gz", LONG_MB)
+    write_big_archive(INPUTS / "long.gz", long_mb)
 
     # Real signals. Wine turns SIGINT into the console's Ctrl+C event, so the Windows build is
     # interrupted alike. The 32-bit Windows build runs under qemu's user-mode emulation here,
@@ -1547,7 +1546,7 @@ def main():
     else:
         fail("killed: the unpack never started writing")
 
-    two_unpacks_started_together()
+    two_unpacks_started_together(long_mb)
 
     if WINDOWS:
         own_console()

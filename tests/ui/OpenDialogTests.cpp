@@ -40,7 +40,7 @@ protected:
     }
 
     // What the dialog shows when it did not close: the name in its box, whether it takes input,
-    // and the windows of the program above it (a box the dialog raised, for one).
+    // and the program's other visible windows (a box the dialog raised, for one).
     std::string DialogState(HWND dialog) const
     {
         std::string state = "the file-name box holds \"" + Narrow(TextOf(FileNameBox(dialog))) + "\"";
@@ -59,7 +59,6 @@ protected:
     testing::AssertionResult Choose(HWND dialog, const std::wstring& name) const
     {
         const auto end = std::chrono::steady_clock::now() + 3 * WindowWait;
-        const auto gone = [&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); };
         while (std::chrono::steady_clock::now() < end) {
             HWND box = FileNameBox(dialog);
             if (!box) return testing::AssertionFailure() << "the dialog has no file-name box";
@@ -75,9 +74,9 @@ protected:
                 PressKey(VK_RETURN);
                 // The dialog looks the name up before it closes: under the emulated Wine on a
                 // busy machine that takes seconds.
-                if (WaitUntil(gone, 10s)) return testing::AssertionSuccess();
+                if (WaitUntilGone(dialog, 10s)) return testing::AssertionSuccess();
             }
-            if (AnswerDialog(dialog, IDOK) || gone()) return testing::AssertionSuccess();
+            if (AnswerDialog(dialog, IDOK)) return testing::AssertionSuccess();
         }
         return testing::AssertionFailure() << "the dialog stayed open: " << DialogState(dialog);
     }

@@ -264,10 +264,15 @@ bool IsAbove(HWND window, HWND other)
     return false;
 }
 
+bool WaitUntilGone(HWND window, Duration timeout)
+{
+    return WaitUntil([&] { return !IsWindow(window) || !IsWindowVisible(window); }, timeout);
+}
+
 bool AnswerDialog(HWND dialog, int buttonId)
 {
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, buttonId)));
-    return WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); });
+    return WaitUntilGone(dialog);
 }
 
 bool Activate(HWND topWindow)

@@ -82,6 +82,8 @@ std::optional<MessageBoxView> WaitForMessageBox(DWORD processId, Duration timeou
 std::vector<COLORREF> ScreenPixels(HWND window);
 // Whether a top-level window lies above another in the z-order (nearer the user).
 bool IsAbove(HWND window, HWND other);
+// Waits until a window is destroyed or hidden; answers whether it went in time.
+bool WaitUntilGone(HWND window, Duration timeout = WindowWait);
 // Presses a dialog's button (IDOK by default) and waits until the dialog is gone.
 bool AnswerDialog(HWND dialog, int buttonId = IDOK);
 
