@@ -429,13 +429,40 @@ def fifo_with_reader(received):
 case_count = 0
 
 
-def run_case(name, args, *, setup=(), code=0, stderr=None, output=None, removed=(), env=None, preexec=None):
+def run_case(name, args, **case):
     """One case of the table. A fresh folder holding a.gz (the good archive) and root.img (the
     previous image), prepared by the SETUP steps, then the program with ARGS there (PREEXEC run
     in its process first). CODE: the exit status expected. STDERR: a pattern standard error must
     match (re.search), None for nothing at all. OUTPUT: the file that must then hold the new
     image, None for none. REMOVED: the files that must then be gone (leftovers of killed runs).
-    Every other file must be as it was, nothing may be added, nothing goes to standard output."""
+    Every other file must be as it was, nothing may be added, nothing goes to standard output.
+
+    The program never fails without saying why. Under Wine, a run that ends with status 1 and
+    not a word was ended by Wine's server, which does that to a process it finds at fault and
+    says why only in its own log: that case is shown with the log and run once more."""
+    outcome = run_case_once(name, args, **case)
+    if outcome and WINDOWS and outcome.problems and outcome.result.status == 1 and not outcome.result.err:
+        print(f"note: {name}: Wine ended the program with status 1 and not a word; run again. "
+              f"Wine's server said:\n{wine_server_log()}", flush=True)
+        outcome = run_case_once(name, args, **case)
+    if outcome:
+        verdict(name, outcome.problems)
+
+
+CaseOutcome = namedtuple("CaseOutcome", "result problems")
+
+
+def wine_server_log():
+    """The end of what the server of the program's Wine prefix wrote (scripts/wine-run keeps it
+    beside the prefix)."""
+    log = Path(os.environ.get("WINEPREFIX", "") + ".server-log")
+    lines = log.read_text(errors="replace").splitlines()[-20:] if log.is_file() else []
+    return "\n".join(f"  {line}" for line in lines) or "  (nothing)"
+
+
+def run_case_once(name, args, *, setup=(), code=0, stderr=None, output=None, removed=(), env=None, preexec=None):
+    """One run of a case (run_case): what the program did and what was wrong with it, None when
+    its setup failed (which is a failure of its own)."""
     global case_count
     case_count += 1
     folder = WORK / f"case{case_count}"
@@ -448,7 +475,7 @@ def run_case(name, args, *, setup=(), code=0, stderr=None, output=None, removed=
                 step()
     except Exception as error:
         fail(f"{name}: setup: {error}")
-        return
+        return None
     before = snapshot(folder)
     result = run_into_files(args, folder, env, preexec)
     after = snapshot(folder)
@@ -473,7 +500,7 @@ def run_case(name, args, *, setup=(), code=0, stderr=None, output=None, removed=
         problems.append(f"standard output: {result.out[:200]!r}")
     if after != expected:
         problems.append(f"folder afterwards:\n{show(after)}\nexpected:\n{show(expected)}")
-    verdict(name, problems)
+    return CaseOutcome(result, problems)
 
 
 # --- the large image -------------------------------------------------------------------------
