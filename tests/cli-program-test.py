@@ -1118,6 +1118,33 @@ def a_held_temporary_file():
            f"a held temporary file: exit {result.status}, {text(result.err)}, {listing(folder)}")
 
 
+def a_second_unpack_into_the_same_target():
+    """Two unpacks into one target: the second fails at once, the first, of the large image,
+    goes on undisturbed. Answers how many seconds the first took, None when it never began."""
+    folder = big_folder("twice", "big.gz")
+    shutil.copy(INPUTS / "good.gz", folder / "a.gz")
+    started = time.monotonic()
+    first = start(["big.gz"], folder, stderr=WORK / "first-err")
+    if not wait_until_writing(first, folder):
+        fail("twice: the first unpack never started writing")
+        return None
+    second = run_into_files(["a.gz"], folder)
+    expect(second.status == 1 and "Another unpack is writing this file" in text(second.err),
+           f"second unpack: exit {second.status}, {text(second.err)}")
+    status = shell_status(first.wait())
+    seconds = time.monotonic() - started
+    message = text((WORK / "first-err").read_bytes())
+    problems = []
+    if status != 0 or message:
+        problems.append(f"exit {status}, {message}")
+    if not holds_big_image(folder / "root.img", BIG_MB):
+        problems.append("the image is not the large one")
+    verdict("first unpack", problems)
+    expect(listing(folder) == ["a.gz", "big.gz", "root.img"], f"two unpacks left {listing(folder)}")
+    shutil.rmtree(folder)
+    return seconds
+
+
 def two_unpacks_started_together(long_mb):
     """Two unpacks into one OUTPUT started at the same moment: the claim on OUTPUT lets exactly
     one write the image; the other fails at once with "Another unpack is writing this file".
@@ -1495,34 +1522,13 @@ def main():
         verdict(f"-t {kind}", problems)
 
     # --- a large image: interruptions, two unpacks at once, progress -------------------------
-    # Two unpacks into one target: the second fails at once, the first goes on undisturbed.
-    # The first unpacks the large image, the one case that writes it in full; how long that
-    # takes sizes the long archive of the cases after it.
+    # The one case that writes the large image in full; how long that takes sizes the long
+    # archive of the cases after it.
+    seconds = a_second_unpack_into_the_same_target()
     long_mb = BIG_MB  # unless the speed is known
-    folder = big_folder("twice", "big.gz")
-    shutil.copy(INPUTS / "good.gz", folder / "a.gz")
-    started = time.monotonic()
-    first = start(["big.gz"], folder, stderr=WORK / "first-err")
-    if wait_until_writing(first, folder):
-        second = run_into_files(["a.gz"], folder)
-        expect(second.status == 1 and "Another unpack is writing this file" in text(second.err),
-               f"second unpack: exit {second.status}, {text(second.err)}")
-        status = shell_status(first.wait())
-        seconds = time.monotonic() - started
-        message = text((WORK / "first-err").read_bytes())
-        problems = []
-        if status != 0 or message:
-            problems.append(f"exit {status}, {message}")
-        if not holds_big_image(folder / "root.img", BIG_MB):
-            problems.append("the image is not the large one")
-        verdict("first unpack", problems)
-        expect(listing(folder) == ["a.gz", "big.gz", "root.img"],
-               f"two unpacks left {listing(folder)}")
-        shutil.rmtree(folder)
+    if seconds is not None:
         long_mb = max(16, min(BIG_MB, round(BIG_MB * LONG_SECONDS / seconds)))
         print(f"note: the large image took {seconds:.1f} s; the long archive holds {long_mb} MiB")
-    else:
-        fail("twice: the first unpack never started writing")
     write_big_archive(INPUTS / "long.gz", long_mb)
 
     # Real signals. Wine turns SIGINT into the console's Ctrl+C event, so the Windows build is
